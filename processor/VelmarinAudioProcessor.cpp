@@ -1,0 +1,136 @@
+#include "processor/VelmarinAudioProcessor.h"
+
+#include "editor/VelmarinAudioProcessorEditor.h"
+#include "processor/ProcessorIds.h"
+
+namespace velmarin
+{
+
+namespace
+{
+    // Room for the output of a very busy MIDI plug-in (several thousand events in one block)
+    // before the audio thread would ever have to grow the buffer.
+    constexpr int blockMidiReservedBytes = 64 * 1024;
+}
+
+VelmarinAudioProcessor::VelmarinAudioProcessor()
+    : AudioProcessor (BusesProperties().withInput (VELMARIN_TEXT ("Input"), juce::AudioChannelSet::stereo(), true)
+                                       .withOutput (VELMARIN_TEXT ("Output"), juce::AudioChannelSet::stereo(), true)),
+      uiState (ids::uiStateType())
+{
+    uiState.setProperty (ids::noticeText(),
+                         VELMARIN_TEXT ("Both plug-ins are in place. Save and reopen the project to automate their parameters.").toString(),
+                         nullptr);
+    uiState.setProperty (ids::columnMode(), 0, nullptr);
+}
+
+VelmarinAudioProcessor::~VelmarinAudioProcessor()
+{
+    // The chain is torn down in its own order: the MIDI plug-in first, then the synth.
+    for (auto* slot : { &midiSlot, &synthSlot })
+        slot->instance.reset();
+}
+
+const juce::String VelmarinAudioProcessor::getName() const
+{
+    return VELMARIN_TEXT ("Velmarin");
+}
+
+//==============================================================================
+void VelmarinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    blockMidi.ensureSize (blockMidiReservedBytes);
+
+    for (auto* slot : { &midiSlot, &synthSlot })
+        if (slot->instance != nullptr)
+            slot->instance->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+}
+
+void VelmarinAudioProcessor::releaseResources()
+{
+    for (auto* slot : { &midiSlot, &synthSlot })
+        if (slot->instance != nullptr)
+            slot->instance->releaseResources();
+}
+
+void VelmarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const auto numSamples = buffer.getNumSamples();
+
+    for (auto channel = getTotalNumInputChannels(); channel < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    blockMidi.clear();
+
+    // Read once: a slot becoming ready halfway through the block must not see half the chain.
+    const auto midiStageRuns = midiSlot.isReady();
+
+    if (midiStageRuns)
+    {
+        midiSlot.instance->processBlock (buffer, midiMessages);
+        blockMidi.addEvents (midiMessages, 0, numSamples, 0);
+    }
+
+    if (synthSlot.isReady())
+        synthSlot.instance->processBlock (buffer, midiMessages);
+
+    if (midiStageRuns)
+    {
+        // Copy back rather than swap: the host's buffer already held a superset of these events,
+        // so it never grows here, and our reserved buffer keeps its own storage.
+        midiMessages.clear();
+        midiMessages.addEvents (blockMidi, 0, -1, 0);
+    }
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* VelmarinAudioProcessor::createEditor()
+{
+    for (auto* slot : { &midiSlot, &synthSlot })
+        if (slot->instance != nullptr && slot->editor == nullptr)
+            slot->editor = slot->instance->createEditor();
+
+    if (mainEditor == nullptr)
+        mainEditor = new VelmarinAudioProcessorEditor (*this);
+
+    return mainEditor;
+}
+
+//==============================================================================
+void VelmarinAudioProcessor::getStateInformation (juce::MemoryBlock&)
+{
+}
+
+void VelmarinAudioProcessor::setStateInformation (const void*, int)
+{
+}
+
+bool VelmarinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+void VelmarinAudioProcessor::setPage (int page)
+{
+    uiState.setProperty (ids::pageIndex(), page, nullptr);
+}
+
+juce::Value VelmarinAudioProcessor::getPageValue()
+{
+    return uiState.getPropertyAsValue (ids::pageIndex(), nullptr, true);
+}
+
+void VelmarinAudioProcessor::setViewMode (int mode)
+{
+    uiState.setProperty (ids::columnMode(), mode, nullptr);
+}
+
+juce::Value VelmarinAudioProcessor::getViewModeValue()
+{
+    return uiState.getPropertyAsValue (ids::columnMode(), nullptr, true);
+}
+
+} // namespace velmarin
