@@ -1,0 +1,73 @@
+#include "tests/support/AllocationCounter.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define VELMARIN_TEST_UNDER_ASAN 1
+ #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+ #define VELMARIN_TEST_UNDER_ASAN 1
+#endif
+
+namespace
+{
+    thread_local std::size_t allocationsOnThisThread = 0;
+
+    void noteAllocation() noexcept { ++allocationsOnThisThread; }
+}
+
+#if VELMARIN_TEST_UNDER_ASAN
+// The sanitizer owns malloc; it reports every allocation to this hook instead.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
+
+namespace
+{
+    void mallocHook (const volatile void*, std::size_t) { noteAllocation(); }
+    void freeHook (const volatile void*) {}
+
+    [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook, freeHook);
+}
+#else
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+
+    void* malloc (std::size_t size)                         { noteAllocation(); return __libc_malloc (size); }
+    void* calloc (std::size_t count, std::size_t size)      { noteAllocation(); return __libc_calloc (count, size); }
+    void* realloc (void* p, std::size_t size)               { noteAllocation(); return __libc_realloc (p, size); }
+    void* memalign (std::size_t alignment, std::size_t size) { noteAllocation(); return __libc_memalign (alignment, size); }
+    void* aligned_alloc (std::size_t alignment, std::size_t size) { noteAllocation(); return __libc_memalign (alignment, size); }
+
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        *result = __libc_memalign (alignment, size);
+        return *result != nullptr ? 0 : ENOMEM;
+    }
+}
+#endif
+
+namespace velmarin::test
+{
+
+AllocationCounter::AllocationCounter() noexcept
+    : startCount (allocationsOnThisThread)
+{
+}
+
+AllocationCounter::~AllocationCounter() = default;
+
+std::size_t AllocationCounter::getCount() const noexcept
+{
+    return allocationsOnThisThread - startCount;
+}
+
+} // namespace velmarin::test
