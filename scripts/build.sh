@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Configures and builds one configuration into build/<name>.
+#   release  g++ Release: the plug-in, the tools and the example and fixture plug-ins
+#   asan     clang-14 with AddressSanitizer and UndefinedBehaviorSanitizer: the test suite; it
+#            reuses the uninstrumented example and fixture plug-ins of the release build
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+config="${1:-release}"
+shift || true
+jobs="${VELMARIN_JOBS:-$(nproc)}"
+
+case "$config" in
+    release)
+        args=(-DCMAKE_BUILD_TYPE=Release)
+        ;;
+    asan)
+        args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
+              -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+              -DVELMARIN_SANITIZERS=address,undefined
+              -DVELMARIN_BUILD_EXAMPLES=OFF
+              "-DVELMARIN_PREBUILT_PLUGINS_DIR=$root/build/release/plugins")
+        ;;
+    *)
+        echo "Unknown configuration '$config' (use release or asan)." >&2
+        exit 2
+        ;;
+esac
+
+cmake -S "$root" -B "$root/build/$config" -G Ninja "${args[@]}" "$@" > "$root/build/$config.configure.log" \
+    || { cat "$root/build/$config.configure.log" >&2; exit 1; }
+cmake --build "$root/build/$config" --parallel "$jobs"
