@@ -104,7 +104,8 @@ foreach(_module IN LISTS _juceInterfaceModules)
     target_compile_definitions(velmarin_juce PUBLIC JUCE_MODULE_AVAILABLE_${_module}=1)
 endforeach()
 target_include_directories(velmarin_juce SYSTEM PUBLIC
-    "${VELMARIN_JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
+    "${VELMARIN_JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK"
+    "${PROJECT_SOURCE_DIR}/framework/vst2-abi")
 
 target_compile_definitions(velmarin_juce PUBLIC
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
@@ -116,7 +117,7 @@ target_compile_definitions(velmarin_juce PUBLIC
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
     JUCE_PLUGINHOST_VST3=1
-    JUCE_PLUGINHOST_VST=0
+    JUCE_PLUGINHOST_VST=1
     JUCE_PLUGINHOST_LADSPA=0
     JUCE_PLUGINHOST_LV2=0
     JUCE_MODAL_LOOPS_PERMITTED=1
