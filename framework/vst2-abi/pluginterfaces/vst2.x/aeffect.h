@@ -38,24 +38,26 @@ static_assert (sizeof (VstIntPtr) == sizeof (void*), "VstIntPtr must be pointer-
 
 struct AEffect;
 
-using audioMasterCallback  = VstIntPtr (VSTCALLBACK*) (AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                                        VstIntPtr value, void* ptr, float opt);
-using AEffectDispatcher    = VstIntPtr (VSTCALLBACK*) (AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                                        VstIntPtr value, void* ptr, float opt);
-using AEffectProcess       = void  (VSTCALLBACK*) (AEffect* effect, float** inputs, float** outputs, VstInt32 sampleFrames);
-using AEffectProcessDouble = void  (VSTCALLBACK*) (AEffect* effect, double** inputs, double** outputs, VstInt32 sampleFrames);
-using AEffectSetParameter  = void  (VSTCALLBACK*) (AEffect* effect, VstInt32 index, float value);
-using AEffectGetParameter  = float (VSTCALLBACK*) (AEffect* effect, VstInt32 index);
+// The five plug-in entry points stored in AEffect carry these type names;
+// a plug-in casts its own functions to them when it fills in the object.
+using audioMasterCallback      = VstIntPtr (VSTCALLBACK*) (AEffect* effect, VstInt32 opcode, VstInt32 index,
+                                                            VstIntPtr value, void* ptr, float opt);
+using AEffectDispatcherProc    = VstIntPtr (VSTCALLBACK*) (AEffect* effect, VstInt32 opcode, VstInt32 index,
+                                                            VstIntPtr value, void* ptr, float opt);
+using AEffectProcessProc       = void  (VSTCALLBACK*) (AEffect* effect, float** inputs, float** outputs, VstInt32 sampleFrames);
+using AEffectProcessDoubleProc = void  (VSTCALLBACK*) (AEffect* effect, double** inputs, double** outputs, VstInt32 sampleFrames);
+using AEffectSetParameterProc  = void  (VSTCALLBACK*) (AEffect* effect, VstInt32 index, float value);
+using AEffectGetParameterProc  = float (VSTCALLBACK*) (AEffect* effect, VstInt32 index);
 
 // The object a plug-in's entry point hands back. The host only reads it,
 // except resvd2, which by convention belongs to the host.
 struct AEffect
 {
     VstInt32 magic;                     // 'VstP'; anything else is not a plug-in
-    AEffectDispatcher dispatcher;
-    AEffectProcess process;             // accumulating; only used when processReplacing is absent
-    AEffectSetParameter setParameter;
-    AEffectGetParameter getParameter;
+    AEffectDispatcherProc dispatcher;
+    AEffectProcessProc process;         // accumulating; only used when processReplacing is absent
+    AEffectSetParameterProc setParameter;
+    AEffectGetParameterProc getParameter;
 
     VstInt32 numPrograms;
     VstInt32 numParams;
@@ -77,8 +79,8 @@ struct AEffect
     VstInt32 uniqueID;
     VstInt32 version;
 
-    AEffectProcess processReplacing;
-    AEffectProcessDouble processDoubleReplacing;
+    AEffectProcessProc processReplacing;
+    AEffectProcessDoubleProc processDoubleReplacing;
 
     char future[56];                    // keeps the struct size stable for later additions
 };
@@ -92,7 +94,8 @@ inline constexpr VstInt32 effFlagsNoSoundInStop      = 1 << 9;
 inline constexpr VstInt32 effFlagsCanDoubleReplacing = 1 << 12;
 
 // Host -> plug-in opcodes for AEffect::dispatcher, first generation.
-// Values are fixed by the binary interface; gaps are opcodes the hosting code never uses.
+// Values are fixed by the binary interface; gaps are opcodes that neither
+// JUCE's hosting code nor its plug-in client uses.
 inline constexpr VstInt32 effOpen               = 0;
 inline constexpr VstInt32 effClose              = 1;
 inline constexpr VstInt32 effSetProgram         = 2;

@@ -15,33 +15,48 @@
 // String buffer sizes (including the terminator) that plug-ins assume.
 inline constexpr VstInt32 kVstMaxVendorStrLen  = 64;
 inline constexpr VstInt32 kVstMaxProductStrLen = 64;
+inline constexpr VstInt32 kVstMaxLabelLen      = 64;  // VstPinProperties::label
+inline constexpr VstInt32 kVstMaxShortLabelLen = 8;   // VstPinProperties::shortLabel
+
+// The interface generation a plug-in reports from effGetVstVersion (2.4).
+// A macro rather than a constant because JUCE's plug-in client names it
+// outside the namespace it includes this header in.
+#ifndef kVstVersion
+ #define kVstVersion 2400
+#endif
 
 // Host -> plug-in opcodes added in the second generation; they continue the
 // numbering of aeffect.h.
-inline constexpr VstInt32 effProcessEvents         = 25;  // ptr is a VstEvents*, valid for the next process call only
-inline constexpr VstInt32 effCanBeAutomated        = 26;
-inline constexpr VstInt32 effGetProgramNameIndexed = 29;  // index = program, value = category (-1 for all)
-inline constexpr VstInt32 effConnectInput          = 31;
-inline constexpr VstInt32 effConnectOutput         = 32;
-inline constexpr VstInt32 effGetInputProperties    = 33;  // ptr is a VstPinProperties*
-inline constexpr VstInt32 effGetOutputProperties   = 34;
-inline constexpr VstInt32 effGetPlugCategory       = 35;  // returns a VstPlugCategory
-inline constexpr VstInt32 effSetSpeakerArrangement = 42;  // value = input VstSpeakerArrangement*, ptr = output one
-inline constexpr VstInt32 effSetBypass             = 44;
-inline constexpr VstInt32 effGetEffectName         = 45;
-inline constexpr VstInt32 effGetVendorString       = 47;
-inline constexpr VstInt32 effGetProductString      = 48;
-inline constexpr VstInt32 effGetVendorVersion      = 49;
-inline constexpr VstInt32 effVendorSpecific        = 50;
-inline constexpr VstInt32 effCanDo                 = 51;  // ptr is a capability string; 1 = yes, -1 = no, 0 = don't know
-inline constexpr VstInt32 effGetTailSize           = 52;
-inline constexpr VstInt32 effIdle                  = 53;
-inline constexpr VstInt32 effKeysRequired          = 57;
-inline constexpr VstInt32 effGetSpeakerArrangement = 69;  // value and ptr are VstSpeakerArrangement** to receive them
-inline constexpr VstInt32 effShellGetNextPlugin    = 70;  // ptr receives the name, returns the next sub-plug-in's id or 0
-inline constexpr VstInt32 effStartProcess          = 71;
-inline constexpr VstInt32 effStopProcess           = 72;
-inline constexpr VstInt32 effSetProcessPrecision   = 77;  // value is a kVstProcessPrecision* constant
+inline constexpr VstInt32 effProcessEvents            = 25;  // ptr is a VstEvents*, valid for the next process call only
+inline constexpr VstInt32 effCanBeAutomated           = 26;
+inline constexpr VstInt32 effString2Parameter         = 27;  // index = parameter, ptr = text to parse; returns 1 when taken
+inline constexpr VstInt32 effGetProgramNameIndexed    = 29;  // index = program, value = category (-1 for all)
+inline constexpr VstInt32 effConnectInput             = 31;
+inline constexpr VstInt32 effConnectOutput            = 32;
+inline constexpr VstInt32 effGetInputProperties       = 33;  // ptr is a VstPinProperties*
+inline constexpr VstInt32 effGetOutputProperties      = 34;
+inline constexpr VstInt32 effGetPlugCategory          = 35;  // returns a VstPlugCategory
+inline constexpr VstInt32 effSetSpeakerArrangement    = 42;  // value = input VstSpeakerArrangement*, ptr = output one
+inline constexpr VstInt32 effSetBypass                = 44;
+inline constexpr VstInt32 effGetEffectName            = 45;
+inline constexpr VstInt32 effGetVendorString          = 47;
+inline constexpr VstInt32 effGetProductString         = 48;
+inline constexpr VstInt32 effGetVendorVersion         = 49;
+inline constexpr VstInt32 effVendorSpecific           = 50;
+inline constexpr VstInt32 effCanDo                    = 51;  // ptr is a capability string; 1 = yes, -1 = no, 0 = don't know
+inline constexpr VstInt32 effGetTailSize              = 52;
+inline constexpr VstInt32 effIdle                     = 53;
+inline constexpr VstInt32 effKeysRequired             = 57;
+inline constexpr VstInt32 effGetVstVersion            = 58;  // returns kVstVersion
+inline constexpr VstInt32 effGetCurrentMidiProgram    = 63;  // -1 when the plug-in has no MIDI programs
+inline constexpr VstInt32 effGetSpeakerArrangement    = 69;  // value and ptr are VstSpeakerArrangement** to receive them
+inline constexpr VstInt32 effShellGetNextPlugin       = 70;  // ptr receives the name, returns the next sub-plug-in's id or 0
+inline constexpr VstInt32 effStartProcess             = 71;
+inline constexpr VstInt32 effStopProcess              = 72;
+inline constexpr VstInt32 effSetTotalSampleToProcess  = 73;  // offline processing: samples in value
+inline constexpr VstInt32 effSetProcessPrecision      = 77;  // value is a kVstProcessPrecision* constant
+inline constexpr VstInt32 effGetNumMidiInputChannels  = 78;
+inline constexpr VstInt32 effGetNumMidiOutputChannels = 79;
 
 // Plug-in -> host opcodes added in the second generation.
 inline constexpr VstInt32 audioMasterWantMidi                    = 6;
@@ -83,6 +98,10 @@ inline constexpr VstInt32 audioMasterGetDirectory                = 41;
 inline constexpr VstInt32 audioMasterUpdateDisplay               = 42;
 inline constexpr VstInt32 audioMasterBeginEdit                   = 43;
 inline constexpr VstInt32 audioMasterEndEdit                     = 44;
+
+// The type under which plug-ins keep one of the plug-in -> host opcodes
+// above; a plain integer on the wire.
+using AudioMasterOpcodesX = VstInt32;
 
 // VstEvent::type values.
 inline constexpr VstInt32 kVstMidiType  = 1;
@@ -151,6 +170,7 @@ inline constexpr VstInt32 kVstBarsValid            = 1 << 11;
 inline constexpr VstInt32 kVstCyclePosValid        = 1 << 12;
 inline constexpr VstInt32 kVstTimeSigValid         = 1 << 13;
 inline constexpr VstInt32 kVstSmpteValid           = 1 << 14;
+inline constexpr VstInt32 kVstClockValid           = 1 << 15;  // samplesToNextClock is meaningful
 
 // VstTimeInfo::smpteFrameRate. A real enum because the hosting code
 // value-initialises it as a type.
@@ -162,6 +182,8 @@ enum VstSmpteFrameRate : VstInt32
     kVstSmpte30fps    = 3,
     kVstSmpte2997dfps = 4,
     kVstSmpte30dfps   = 5,
+    kVstSmpteFilm16mm = 6,
+    kVstSmpteFilm35mm = 7,
     kVstSmpte239fps   = 10,
     kVstSmpte249fps   = 11,
     kVstSmpte599fps   = 12,
@@ -198,15 +220,16 @@ struct ERect
 };
 
 // VstPinProperties::flags.
+inline constexpr VstInt32 kVstPinIsActive   = 1 << 0;  // the pin carries a channel the plug-in uses
 inline constexpr VstInt32 kVstPinIsStereo   = 1 << 1;  // this pin and the next form a stereo pair
 inline constexpr VstInt32 kVstPinUseSpeaker = 1 << 2;  // arrangementType is meaningful
 
 struct VstPinProperties
 {
-    char label[64];
+    char label[kVstMaxLabelLen];
     VstInt32 flags;
     VstInt32 arrangementType;   // a kSpeakerArr* value
-    char shortLabel[8];
+    char shortLabel[kVstMaxShortLabelLen];
     char future[48];
 };
 
