@@ -36,15 +36,17 @@ void ParameterPanelEditor::addCell (juce::RangedAudioParameter& parameter)
     {
         auto slider = std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag,
                                                       juce::Slider::TextBoxBelow);
-        slider->setTextBoxStyle (juce::Slider::TextBoxBelow, false, 72, 18);
+        // Values show in the parameter's own text; they are set by dragging, not typed.
+        slider->setTextBoxStyle (juce::Slider::TextBoxBelow, true, 80, 16);
         slider->setColour (juce::Slider::rotarySliderFillColourId, accent);
+        slider->setColour (juce::Slider::thumbColourId, accent.brighter (0.4f));
         cell.sliderAttachment = std::make_unique<juce::SliderParameterAttachment> (parameter, *slider);
         cell.control = std::move (slider);
     }
 
     cell.caption = std::make_unique<juce::Label> (juce::String(), parameter.getName (32));
     cell.caption->setJustificationType (juce::Justification::centred);
-    cell.caption->setFont (juce::Font (13.0f, juce::Font::bold));
+    cell.caption->setFont (juce::Font (12.0f, juce::Font::bold));
 
     addAndMakeVisible (*cell.control);
     addAndMakeVisible (*cell.caption);
@@ -80,11 +82,15 @@ void ParameterPanelEditor::resized()
         auto bounds = juce::Rectangle<int> (area.getX() + column * cellWidth, area.getY() + row * cellHeight, cellWidth, cellHeight)
                           .reduced (3);
 
-        cells[i].caption->setBounds (bounds.removeFromTop (18));
+        cells[i].caption->setBounds (bounds.removeFromTop (16));
 
-        if (dynamic_cast<juce::Slider*> (cells[i].control.get()) != nullptr)
-            cells[i].control->setBounds (bounds);
+        auto* control = cells[i].control.get();
+
+        if (dynamic_cast<juce::Slider*> (control) != nullptr)
+            control->setBounds (bounds);
+        else if (dynamic_cast<juce::ToggleButton*> (control) != nullptr)
+            control->setBounds (bounds.withSizeKeepingCentre (24, 24));
         else
-            cells[i].control->setBounds (bounds.withSizeKeepingCentre (bounds.getWidth(), 24));
+            control->setBounds (bounds.withSizeKeepingCentre (bounds.getWidth(), 24));
     }
 }

@@ -13,32 +13,61 @@ juce::NormalisableRange<float> secondsRange (float minimum, float maximum)
     return range;
 }
 
+juce::String percentText (float value, int)
+{
+    return juce::String (juce::roundToInt (value * 100.0f)) + " %";
+}
+
+juce::String secondsText (float value, int)
+{
+    return value < 1.0f ? juce::String (juce::roundToInt (value * 1000.0f)) + " ms"
+                        : juce::String (value, 2) + " s";
+}
+
+juce::String hertzText (float value, int)
+{
+    return value < 1000.0f ? juce::String (juce::roundToInt (value)) + " Hz"
+                           : juce::String (value / 1000.0f, 2) + " kHz";
+}
+
+juce::String decibelText (float value, int)
+{
+    return juce::String (value, 1) + " dB";
+}
+
+juce::String centsText (float value, int)
+{
+    return juce::String (value, 1) + " ct";
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     using namespace juce;
 
-    const auto unit = [] (const char* label)
-    { return AudioParameterFloatAttributes().withLabel (label); };
+    const auto shownAs = [] (auto textFunction)
+    { return AudioParameterFloatAttributes().withStringFromValueFunction (textFunction); };
+    const auto percent = shownAs (percentText);
+    const auto seconds = shownAs (secondsText);
 
     NormalisableRange<float> cutoffRange (40.0f, 16000.0f);
     cutoffRange.setSkewForCentre (1000.0f);
 
     AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID{"sawLevel", 1}, "Saw", NormalisableRange<float> (0.0f, 1.0f), 0.7f),
-                std::make_unique<AudioParameterFloat> (ParameterID{"pulseLevel", 1}, "Pulse", NormalisableRange<float> (0.0f, 1.0f), 0.25f),
-                std::make_unique<AudioParameterFloat> (ParameterID{"pulseWidth", 1}, "Pulse Width", NormalisableRange<float> (0.1f, 0.9f), 0.5f),
-                std::make_unique<AudioParameterFloat> (ParameterID{"detune", 1}, "Detune", NormalisableRange<float> (0.0f, 50.0f), 10.0f, unit ("ct")),
-                std::make_unique<AudioParameterFloat> (ParameterID{"width", 1}, "Width", NormalisableRange<float> (0.0f, 1.0f), 0.6f),
-                std::make_unique<AudioParameterFloat> (ParameterID{"cutoff", 1}, "Cutoff", cutoffRange, 2400.0f, unit ("Hz")),
-                std::make_unique<AudioParameterFloat> (ParameterID{"resonance", 1}, "Resonance", NormalisableRange<float> (0.0f, 1.0f), 0.25f),
-                std::make_unique<AudioParameterFloat> (ParameterID{"filterEnvelope", 1}, "Filter Env", NormalisableRange<float> (0.0f, 1.0f), 0.35f),
-                std::make_unique<AudioParameterFloat> (ParameterID{"filterDecay", 1}, "Filter Decay", secondsRange (0.01f, 2.0f), 0.35f, unit ("s")),
-                std::make_unique<AudioParameterFloat> (ParameterID{"attack", 1}, "Attack", secondsRange (0.001f, 2.0f), 0.005f, unit ("s")),
-                std::make_unique<AudioParameterFloat> (ParameterID{"decay", 1}, "Decay", secondsRange (0.005f, 2.0f), 0.3f, unit ("s")),
-                std::make_unique<AudioParameterFloat> (ParameterID{"sustain", 1}, "Sustain", NormalisableRange<float> (0.0f, 1.0f), 0.6f),
-                std::make_unique<AudioParameterFloat> (ParameterID{"release", 1}, "Release", secondsRange (0.005f, 4.0f), 0.25f, unit ("s")),
-                std::make_unique<AudioParameterFloat> (ParameterID{"velocity", 1}, "Velocity", NormalisableRange<float> (0.0f, 1.0f), 0.6f),
-                std::make_unique<AudioParameterFloat> (ParameterID{"volume", 1}, "Volume", NormalisableRange<float> (-36.0f, 6.0f), -6.0f, unit ("dB")));
+    layout.add (std::make_unique<AudioParameterFloat> (ParameterID{"sawLevel", 1}, "Saw", NormalisableRange<float> (0.0f, 1.0f), 0.7f, percent),
+                std::make_unique<AudioParameterFloat> (ParameterID{"pulseLevel", 1}, "Pulse", NormalisableRange<float> (0.0f, 1.0f), 0.25f, percent),
+                std::make_unique<AudioParameterFloat> (ParameterID{"pulseWidth", 1}, "Pulse Width", NormalisableRange<float> (0.1f, 0.9f), 0.5f, percent),
+                std::make_unique<AudioParameterFloat> (ParameterID{"detune", 1}, "Detune", NormalisableRange<float> (0.0f, 50.0f), 10.0f, shownAs (centsText)),
+                std::make_unique<AudioParameterFloat> (ParameterID{"width", 1}, "Width", NormalisableRange<float> (0.0f, 1.0f), 0.6f, percent),
+                std::make_unique<AudioParameterFloat> (ParameterID{"cutoff", 1}, "Cutoff", cutoffRange, 2400.0f, shownAs (hertzText)),
+                std::make_unique<AudioParameterFloat> (ParameterID{"resonance", 1}, "Resonance", NormalisableRange<float> (0.0f, 1.0f), 0.25f, percent),
+                std::make_unique<AudioParameterFloat> (ParameterID{"filterEnvelope", 1}, "Filter Env", NormalisableRange<float> (0.0f, 1.0f), 0.35f, percent),
+                std::make_unique<AudioParameterFloat> (ParameterID{"filterDecay", 1}, "Filter Decay", secondsRange (0.01f, 2.0f), 0.35f, seconds),
+                std::make_unique<AudioParameterFloat> (ParameterID{"attack", 1}, "Attack", secondsRange (0.001f, 2.0f), 0.005f, seconds),
+                std::make_unique<AudioParameterFloat> (ParameterID{"decay", 1}, "Decay", secondsRange (0.005f, 2.0f), 0.3f, seconds),
+                std::make_unique<AudioParameterFloat> (ParameterID{"sustain", 1}, "Sustain", NormalisableRange<float> (0.0f, 1.0f), 0.6f, percent),
+                std::make_unique<AudioParameterFloat> (ParameterID{"release", 1}, "Release", secondsRange (0.005f, 4.0f), 0.25f, seconds),
+                std::make_unique<AudioParameterFloat> (ParameterID{"velocity", 1}, "Velocity", NormalisableRange<float> (0.0f, 1.0f), 0.6f, percent),
+                std::make_unique<AudioParameterFloat> (ParameterID{"volume", 1}, "Volume", NormalisableRange<float> (-36.0f, 6.0f), -6.0f, shownAs (decibelText)));
     return layout;
 }
 } // namespace
@@ -120,7 +149,7 @@ void ExampleSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 //==============================================================================
 juce::AudioProcessorEditor* ExampleSynthProcessor::createEditor()
 {
-    return std::make_unique<ParameterPanelEditor> (*this, juce::Colour (0xffd9822b), 500, 300, 5).release();
+    return std::make_unique<ParameterPanelEditor> (*this, juce::Colour (0xffd9822b), 560, 340, 5).release();
 }
 
 void ExampleSynthProcessor::getStateInformation (juce::MemoryBlock& destData)
