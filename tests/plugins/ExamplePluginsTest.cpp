@@ -150,11 +150,27 @@ namespace
         float loudestArpeggiatorSample = 0.0f;
     };
 
+    /** A host transport that only knows its tempo. */
+    struct TempoPlayHead final : public juce::AudioPlayHead
+    {
+        explicit TempoPlayHead (double beatsPerMinute) :
+            tempo (beatsPerMinute) {}
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (tempo);
+            return info;
+        }
+
+        const double tempo;
+    };
+
     /** Holds a C major chord for about a second into the arpeggiator and plays its MIDI into the
         synth through shared buffers, as Velmarin's audio path does. The synth's release is set
         to its shortest so that every note has died away before the next step.
     */
-    ChainRecording playChord (const juce::String& formatName)
+    ChainRecording playChord (const juce::String& formatName, juce::AudioPlayHead* playHead = nullptr)
     {
         const auto extension = formatName == "VST3" ? ".vst3" : ".so";
         const auto folder = formatName == "VST3" ? "vst3/" : "vst/";
@@ -174,6 +190,7 @@ namespace
         else
             ADD_FAILURE() << "the synth has no Release parameter";
 
+        arpeggiator.instance->setPlayHead (playHead);
         arpeggiator.instance->prepareToPlay (sampleRate, blockSize);
         synth.instance->prepareToPlay (sampleRate, blockSize);
 
@@ -349,6 +366,25 @@ TEST_P (ExampleChainTest, PlaysTheSameEveryTime)
                                  first.audio.getReadPointer (channel) + first.audio.getNumSamples(),
                                  second.audio.getReadPointer (channel)))
             << "channel " << channel;
+}
+
+TEST_P (ExampleChainTest, ArpeggiatorFollowsTheHostTempo)
+{
+    TempoPlayHead playHead (90.0);
+    const auto recording = playChord (GetParam(), &playHead);
+
+    // A sixteenth at 90 BPM.
+    constexpr auto slowStepLength = 8000;
+    std::vector<int> onsets, expected;
+
+    for (const auto& event : recording.arpeggio)
+        if (event.isNoteOn)
+            onsets.push_back (event.time);
+
+    for (auto start = 0; start < recording.audio.getNumSamples(); start += slowStepLength)
+        expected.push_back (start);
+
+    EXPECT_EQ (onsets, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (BothFormats, ExampleChainTest, ::testing::Values ("VST3", "VST"));
