@@ -9,9 +9,12 @@ namespace velmarin
 {
 
 /** One stage of the chain. A slot is filled at most once and its instance lives as long as the
-    processor; `ready` is the only hand-over between the threads that load plug-ins and the audio
-    thread, so it is written with release ordering after the instance is prepared and read with
-    acquire ordering before the audio thread touches the instance.
+    processor.
+
+    Whether the audio thread may run the instance is the only hand-over between the threads that
+    load plug-ins and the audio thread. The audio thread claims a ready slot for the length of one
+    call and never waits; the loading side can take a ready slot out of the chain, waiting until
+    the audio thread has left it, to prepare it again.
 */
 struct HostedSlot
 {
@@ -20,13 +23,47 @@ struct HostedSlot
     /** The hosted plug-in's editor; the main editor owns it while it lives. */
     juce::AudioProcessorEditor* editor = nullptr;
 
-    std::atomic<bool> ready { false };
-
     /** The path the instance was loaded from, exactly as the caller gave it. */
     juce::String pluginPath;
 
-    bool isReady() const noexcept       { return ready.load (std::memory_order_acquire); }
-    void markReady() noexcept           { ready.store (true, std::memory_order_release); }
+    /** A plug-in that a restored project names but that could not be loaded, with its saved
+        state as the project had it: kept so that the next save does not erase it.
+    */
+    juce::String missingPluginPath, missingPluginState;
+
+    /** The rate and block size the instance was last prepared with, and the audio channels it
+        needs; written only while the audio thread stays away from the slot.
+    */
+    double preparedSampleRate = 0.0;
+    int preparedBlockSize = 0;
+    int numChannelsNeeded = 0;
+
+    /** Holds the block for an instance that needs more channels than the host's buffer has. */
+    juce::AudioBuffer<float> stageBuffer;
+
+    //==============================================================================
+    bool isReady() const noexcept               { return state.load (std::memory_order_acquire) != notReady; }
+
+    /** Loading side: the instance is prepared; from now on the audio thread may run it. */
+    void markReady() noexcept                   { state.store (ready, std::memory_order_release); }
+
+    /** Loading side: stops the audio thread from running the instance, waiting for a call that
+        is under way to end. Afterwards the slot is not ready.
+    */
+    void takeOutOfChain() noexcept;
+
+    /** Audio thread: claims a ready slot for one call, or returns false at once. */
+    bool beginAudioCall() noexcept
+    {
+        int expected = ready;
+        return state.compare_exchange_strong (expected, inAudioCall, std::memory_order_acquire, std::memory_order_relaxed);
+    }
+
+    void endAudioCall() noexcept                { state.store (ready, std::memory_order_release); }
+
+private:
+    enum State : int { notReady, ready, inAudioCall };
+    std::atomic<int> state { notReady };
 };
 
 } // namespace velmarin

@@ -1,5 +1,6 @@
 #include "processor/VelmarinAudioProcessor.h"
 
+#include "chain/LoadFailureAlert.h"
 #include "editor/VelmarinAudioProcessorEditor.h"
 #include "processor/ProcessorIds.h"
 
@@ -11,6 +12,37 @@ namespace
     // Room for the output of a very busy MIDI plug-in (several thousand events in one block)
     // before the audio thread would ever have to grow the buffer.
     constexpr int blockMidiReservedBytes = 64 * 1024;
+
+    // Runs one stage in place, or through the slot's own buffer when the instance needs more
+    // channels than the host gave us, so that it never reads or writes past the host's buffer.
+    void runStage (HostedSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+    {
+        const auto numSamples = buffer.getNumSamples();
+
+        if (buffer.getNumChannels() >= slot.numChannelsNeeded)
+        {
+            slot.instance->processBlock (buffer, midi);
+            return;
+        }
+
+        if (numSamples > slot.stageBuffer.getNumSamples())
+            return;
+
+        juce::AudioBuffer<float> stage (slot.stageBuffer.getArrayOfWritePointers(), slot.numChannelsNeeded, numSamples);
+
+        for (int channel = 0; channel < slot.numChannelsNeeded; ++channel)
+        {
+            if (channel < buffer.getNumChannels())
+                stage.copyFrom (channel, 0, buffer, channel, 0, numSamples);
+            else
+                stage.clear (channel, 0, numSamples);
+        }
+
+        slot.instance->processBlock (stage, midi);
+
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            buffer.copyFrom (channel, 0, stage, channel, 0, numSamples);
+    }
 }
 
 VelmarinAudioProcessor::VelmarinAudioProcessor()
@@ -22,10 +54,15 @@ VelmarinAudioProcessor::VelmarinAudioProcessor()
                          VELMARIN_TEXT ("Both plug-ins are in place. Save and reopen the project to automate their parameters.").toString(),
                          nullptr);
     uiState.setProperty (ids::columnMode(), 0, nullptr);
+    showLoadFailure = LoadFailureAlert::show;
 }
 
 VelmarinAudioProcessor::~VelmarinAudioProcessor()
 {
+    // The published list points into the hosted instances, which own those parameters.
+    if (hostParametersCreated)
+        removeHostedParameters();
+
     // The chain is torn down in its own order: the MIDI plug-in first, then the synth.
     for (auto* slot : { &midiSlot, &synthSlot })
         slot->instance.reset();
@@ -43,7 +80,16 @@ void VelmarinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
     for (auto* slot : { &midiSlot, &synthSlot })
         if (slot->instance != nullptr)
-            slot->instance->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+            prepareInstance (*slot, sampleRate, maximumExpectedSamplesPerBlock);
+}
+
+void VelmarinAudioProcessor::prepareInstance (HostedSlot& slot, double sampleRate, int blockSize)
+{
+    slot.instance->prepareToPlay (sampleRate, blockSize);
+    slot.preparedSampleRate = sampleRate;
+    slot.preparedBlockSize = blockSize;
+    slot.numChannelsNeeded = juce::jmax (slot.instance->getTotalNumInputChannels(), slot.instance->getTotalNumOutputChannels());
+    slot.stageBuffer.setSize (juce::jmax (1, slot.numChannelsNeeded), juce::jmax (1, blockSize));
 }
 
 void VelmarinAudioProcessor::releaseResources()
@@ -63,17 +109,21 @@ void VelmarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     blockMidi.clear();
 
-    // Read once: a slot becoming ready halfway through the block must not see half the chain.
-    const auto midiStageRuns = midiSlot.isReady();
+    // Decided once per block: a slot that becomes ready halfway through must not see half the chain.
+    const auto midiStageRuns = midiSlot.beginAudioCall();
 
     if (midiStageRuns)
     {
-        midiSlot.instance->processBlock (buffer, midiMessages);
+        runStage (midiSlot, buffer, midiMessages);
+        midiSlot.endAudioCall();
         blockMidi.addEvents (midiMessages, 0, numSamples, 0);
     }
 
-    if (synthSlot.isReady())
-        synthSlot.instance->processBlock (buffer, midiMessages);
+    if (synthSlot.beginAudioCall())
+    {
+        runStage (synthSlot, buffer, midiMessages);
+        synthSlot.endAudioCall();
+    }
 
     if (midiStageRuns)
     {
@@ -98,14 +148,6 @@ juce::AudioProcessorEditor* VelmarinAudioProcessor::createEditor()
 }
 
 //==============================================================================
-void VelmarinAudioProcessor::getStateInformation (juce::MemoryBlock&)
-{
-}
-
-void VelmarinAudioProcessor::setStateInformation (const void*, int)
-{
-}
-
 bool VelmarinAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet();

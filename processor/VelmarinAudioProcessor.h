@@ -4,6 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <functional>
+
 #ifndef VELMARIN_FRAMEWORK_ADDITIONS
  #error "Velmarin must be compiled against the patched JUCE modules in the build tree."
 #endif
@@ -47,7 +50,27 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** The first restore phase: loads the plug-ins a saved chain names and, the first time both
+        slots hold one, publishes their parameters to the host. True when it published them.
+    */
+    bool restorePluginChain (const void* data, int sizeInBytes) override;
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    /** Finds, checks and creates the plug-in in the file and installs it in an empty slot; the
+        slot stays not ready. Failures are shown through showLoadFailure and leave the slot empty.
+    */
+    void loadPluginIntoSlot (HostedSlot& slot, const juce::String& path);
+
+    /** Prepares a loaded slot with the processor's rate and block size and makes it ready. */
+    void prepareSlot (HostedSlot& slot);
+
+    /** The editor's way in: load, prepare, and give an open editor the plug-in's own editor. */
+    void installPlugin (HostedSlot& slot, const juce::String& path);
+
+    /** Shows a load failure to the user (an asynchronous alert); tests replace it. */
+    std::function<void (const juce::String& title, const juce::String& message)> showLoadFailure;
 
     //==============================================================================
     /** Shows the given page in the editor: 3 is the About page, anything else the main view. */
@@ -76,11 +99,23 @@ public:
     VelmarinAudioProcessorEditor* mainEditor = nullptr;
 
 private:
+    void prepareInstance (HostedSlot& slot, double sampleRate, int blockSize);
+    void loadFromDocument (HostedSlot& slot, const juce::XmlElement& document,
+                           const juce::Identifier& fileAttribute, const juce::Identifier& dataAttribute);
+    void writeSlot (juce::XmlElement& document, HostedSlot& slot, int& capacity, const juce::Identifier& dataAttribute,
+                    const juce::Identifier& fileAttribute, const juce::Identifier& capacityAttribute);
+    void publishBlock (juce::AudioPluginInstance& instance, int capacity, bool isMidiBlock);
+    void applyRestoredViewMode (int mode);
+
+    /** A view mode restored on another thread, until the message thread has applied it; -1 when none. */
+    std::atomic<int> pendingViewMode { -1 };
+
     /** The MIDI plug-in's output limited to the block; reserved in prepareToPlay so that the audio
         thread never allocates for it.
     */
     juce::MidiBuffer blockMidi;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (VelmarinAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmarinAudioProcessor)
 };
 

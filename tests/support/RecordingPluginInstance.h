@@ -48,8 +48,15 @@ public:
     void setCurrentProgram (int) override                        {}
     const juce::String getProgramName (int) override             { return {}; }
     void changeProgramName (int, const juce::String&) override   {}
-    void getStateInformation (juce::MemoryBlock&) override       {}
-    void setStateInformation (const void*, int) override         {}
+    void getStateInformation (juce::MemoryBlock& destination) override  { destination.replaceAll (stateToSave.getData(), stateToSave.getSize()); }
+    void setStateInformation (const void* data, int size) override      { receivedStates.emplace_back (data, (size_t) size); }
+
+    /** Adds plain float parameters named "p0", "p1", ... */
+    void addTestParameters (int count);
+
+    /** What getStateInformation hands out, and every state setStateInformation received. */
+    juce::MemoryBlock stateToSave;
+    std::vector<juce::MemoryBlock> receivedStates;
 
 private:
     juce::String name;

@@ -1,0 +1,126 @@
+#include "processor/VelmarinAudioProcessor.h"
+
+#include "chain/ChainStateDocument.h"
+#include "editor/VelmarinAudioProcessorEditor.h"
+
+namespace velmarin
+{
+
+namespace
+{
+    // A restore may arrive while the slots are already filled (a preset, an undo). A document that
+    // names another plug-in for a slot must not hand that plug-in's state to the one in the slot.
+    bool namesAnotherPlugin (const juce::String& namedPath, const juce::String& slotPath)
+    {
+        if (namedPath.isEmpty() || namedPath == slotPath)
+            return false;
+
+        return juce::File::createFileWithoutCheckingPath (namedPath).getFileName()
+               != juce::File::createFileWithoutCheckingPath (slotPath).getFileName();
+    }
+}
+
+void VelmarinAudioProcessor::writeSlot (juce::XmlElement& document, HostedSlot& slot, int& capacity,
+                                        const juce::Identifier& dataAttribute, const juce::Identifier& fileAttribute,
+                                        const juce::Identifier& capacityAttribute)
+{
+    if (slot.instance != nullptr)
+    {
+        juce::MemoryBlock pluginState;
+        slot.instance->getStateInformation (pluginState);
+        document.setAttribute (dataAttribute, pluginState.toBase64Encoding());
+        document.setAttribute (fileAttribute, slot.pluginPath);
+
+        // The first save fixes the block's size for the life of the project.
+        if (capacity == 0)
+            capacity = juce::jmin (slot.instance->getParameters().size() + 16, ChainStateDocument::maximumCapacity);
+
+        document.setAttribute (capacityAttribute, capacity);
+    }
+    else if (slot.missingPluginPath.isNotEmpty())
+    {
+        document.setAttribute (dataAttribute, slot.missingPluginState);
+        document.setAttribute (fileAttribute, slot.missingPluginPath);
+        document.setAttribute (capacityAttribute, capacity);
+    }
+}
+
+void VelmarinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    using Doc = ChainStateDocument;
+    juce::XmlElement document (Doc::rootTag());
+
+    const auto pending = pendingViewMode.load();
+    document.setAttribute (Doc::viewMode(), pending >= 0 ? pending : (int) getViewModeValue().getValue());
+
+    writeSlot (document, midiSlot, midiPluginMaxParams, Doc::midiData(), Doc::midiFile(), Doc::midiCapacity());
+    writeSlot (document, synthSlot, synthPluginMaxParams, Doc::synthData(), Doc::synthFile(), Doc::synthCapacity());
+
+    Doc::write (document, destData);
+}
+
+void VelmarinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    using Doc = ChainStateDocument;
+    const auto document = Doc::read (data, sizeInBytes);
+
+    if (document == nullptr)
+        return;
+
+    const auto mode = Doc::parseInteger (document->getStringAttribute (Doc::viewMode()));
+
+    const std::tuple<HostedSlot*, juce::Identifier, juce::Identifier> slots[] {
+        { &midiSlot, Doc::midiData(), Doc::midiFile() },
+        { &synthSlot, Doc::synthData(), Doc::synthFile() },
+    };
+
+    for (const auto& [slot, dataAttribute, fileAttribute] : slots)
+    {
+        if (slot->instance == nullptr || namesAnotherPlugin (document->getStringAttribute (fileAttribute), slot->pluginPath))
+            continue;
+
+        const auto pluginState = Doc::decodeState (document->getStringAttribute (dataAttribute));
+        slot->instance->setStateInformation (pluginState.getData(), (int) pluginState.getSize());
+    }
+
+    prepareSlot (midiSlot);
+    prepareSlot (synthSlot);
+
+    applyRestoredViewMode (mode == 2 || mode == 1 ? mode : 0);
+}
+
+void VelmarinAudioProcessor::applyRestoredViewMode (int mode)
+{
+    // The state tree and the editor belong to the message thread; a host may restore from any.
+    auto apply = [processor = juce::WeakReference<VelmarinAudioProcessor> (this), mode]
+    {
+        auto* self = processor.get();
+
+        if (self == nullptr)
+            return;
+
+        self->setViewMode (mode);
+        self->pendingViewMode = -1;
+
+        if (self->mainEditor == nullptr)
+            return;
+
+        for (auto* slot : { &self->midiSlot, &self->synthSlot })
+            if (slot->instance != nullptr && slot->editor == nullptr && self->mainEditor != nullptr)
+                slot->editor = slot->instance->createEditor();
+
+        if (self->mainEditor != nullptr)
+            self->mainEditor->resized();
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        apply();
+        return;
+    }
+
+    pendingViewMode = mode;
+    juce::MessageManager::callAsync (std::move (apply));
+}
+
+} // namespace velmarin

@@ -1,0 +1,92 @@
+#include "processor/VelmarinAudioProcessor.h"
+
+#include "chain/ChainStateDocument.h"
+#include "resources/ScrambledText.h"
+
+namespace velmarin
+{
+
+namespace
+{
+    std::unique_ptr<juce::AudioParameterBool> makeMarker (const juce::String& identifier, const juce::String& name)
+    {
+        return std::make_unique<juce::AudioParameterBool> (juce::ParameterID (identifier), name, true);
+    }
+}
+
+void VelmarinAudioProcessor::loadFromDocument (HostedSlot& slot, const juce::XmlElement& document,
+                                               const juce::Identifier& fileAttribute, const juce::Identifier& dataAttribute)
+{
+    if (slot.instance != nullptr)
+        return;
+
+    const auto path = document.getStringAttribute (fileAttribute);
+    loadPluginIntoSlot (slot, path);
+
+    // A plug-in that is missing for now (an unmounted drive, another machine) stays in the project.
+    const auto missing = slot.instance == nullptr && path.isNotEmpty();
+    slot.missingPluginPath = missing ? path : juce::String();
+    slot.missingPluginState = missing ? document.getStringAttribute (dataAttribute) : juce::String();
+}
+
+void VelmarinAudioProcessor::publishBlock (juce::AudioPluginInstance& instance, int capacity, bool isMidiBlock)
+{
+    const auto pluginName = instance.getName();
+
+    if (isMidiBlock)
+    {
+        addParameter (makeMarker (VELMARIN_TEXT ("MidiHeaderA"), VELMARIN_TEXT ("MIDI plug-in")).release());
+        addParameter (makeMarker (VELMARIN_TEXT ("MidiHeaderB").toString() + pluginName,
+                                  VELMARIN_TEXT ("MIDI: ").toString() + pluginName).release());
+        addParameter (makeMarker (VELMARIN_TEXT ("-p1-"), VELMARIN_TEXT ("MIDI parameters")).release());
+    }
+    else
+    {
+        addParameter (makeMarker (VELMARIN_TEXT ("SynthHeaderA"), VELMARIN_TEXT ("Synth plug-in")).release());
+        addParameter (makeMarker (VELMARIN_TEXT ("SynthHeaderB").toString() + pluginName,
+                                  VELMARIN_TEXT ("Synth: ").toString() + pluginName).release());
+        addParameter (makeMarker (VELMARIN_TEXT ("SynthHeaderC"), VELMARIN_TEXT ("Synth parameters")).release());
+    }
+
+    const auto& hostedParameters = instance.getParameters();
+    const auto numHosted = hostedParameters.size();
+
+    for (int i = 0; i < numHosted && i < capacity; ++i)
+        adoptHostedParameter (hostedParameters[i], i);
+
+    const auto sparePrefix = isMidiBlock ? VELMARIN_TEXT ("MidiSpare").toString() : VELMARIN_TEXT ("SynthSpare").toString();
+    const auto spareName = isMidiBlock ? VELMARIN_TEXT ("MIDI spare").toString() : VELMARIN_TEXT ("Synth spare").toString();
+
+    for (int j = 0; j < capacity - numHosted; ++j)
+        addParameter (makeMarker (sparePrefix + juce::String (j), spareName).release());
+}
+
+bool VelmarinAudioProcessor::restorePluginChain (const void* data, int sizeInBytes)
+{
+    using Doc = ChainStateDocument;
+    const auto document = Doc::read (data, sizeInBytes);
+
+    if (document == nullptr)
+        return false;
+
+    // Once published, the blocks keep the size they were built with, so that the next project
+    // load builds the same list and automation stays on its parameters.
+    if (! hostParametersCreated)
+    {
+        midiPluginMaxParams = Doc::parseCapacity (document->getStringAttribute (Doc::midiCapacity()));
+        synthPluginMaxParams = Doc::parseCapacity (document->getStringAttribute (Doc::synthCapacity()));
+    }
+
+    loadFromDocument (midiSlot, *document, Doc::midiFile(), Doc::midiData());
+    loadFromDocument (synthSlot, *document, Doc::synthFile(), Doc::synthData());
+
+    if (midiSlot.instance == nullptr || synthSlot.instance == nullptr || hostParametersCreated)
+        return false;
+
+    publishBlock (*midiSlot.instance, midiPluginMaxParams, true);
+    publishBlock (*synthSlot.instance, synthPluginMaxParams, false);
+    hostParametersCreated = true;
+    return true;
+}
+
+} // namespace velmarin

@@ -1,0 +1,127 @@
+#include "processor/VelmarinAudioProcessor.h"
+
+#include "chain/LoadFailureMessages.h"
+
+namespace velmarin
+{
+
+namespace
+{
+    // Asks for a stereo main bus and no others, so that the instance fits the chain's buffer.
+    // A plug-in that refuses keeps its own layout; the audio path then gives it a buffer of its
+    // own channel count.
+    void requestStereoLayout (juce::AudioPluginInstance& instance)
+    {
+        auto layout = instance.getBusesLayout();
+
+        for (auto* buses : { &layout.inputBuses, &layout.outputBuses })
+            for (int i = 1; i < buses->size(); ++i)
+                buses->getReference (i) = juce::AudioChannelSet::disabled();
+
+        auto withAuxOff = layout;
+
+        for (auto* buses : { &layout.inputBuses, &layout.outputBuses })
+            if (! buses->isEmpty() && ! buses->getReference (0).isDisabled())
+                buses->getReference (0) = juce::AudioChannelSet::stereo();
+
+        if (! instance.setBusesLayout (layout))
+            instance.setBusesLayout (withAuxOff);
+    }
+}
+
+void VelmarinAudioProcessor::loadPluginIntoSlot (HostedSlot& slot, const juce::String& path)
+{
+    if (slot.instance != nullptr || path.isEmpty())
+        return;
+
+    const auto title = LoadFailureMessages::title();
+    auto fail = [this, &title] (const juce::String& message) { showLoadFailure (title, message); };
+
+    juce::KnownPluginList knownPlugins;
+    std::vector<std::unique_ptr<juce::AudioPluginFormat>> formats;
+    formats.push_back (std::make_unique<juce::VSTPluginFormat>());
+    formats.push_back (std::make_unique<juce::VST3PluginFormat>());
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    for (auto& format : formats)
+        knownPlugins.scanAndAddFile (path, true, found, *format);
+
+    if (found.isEmpty())
+        return fail (LoadFailureMessages::noDescription());
+
+    const auto description = *found.getFirst();
+
+    if (description.name.equalsIgnoreCase (LoadFailureMessages::reservedPluginName()))
+        return fail (LoadFailureMessages::reservedName());
+
+    if (! description.isInstrument)
+        return fail (LoadFailureMessages::notAnInstrument());
+
+    const auto sampleRate = getSampleRate();
+    const auto blockSize = getBlockSize();
+    juce::String error;
+
+    juce::AudioPluginFormat* chosenFormat = nullptr;
+
+    for (auto& format : formats)
+    {
+        if (format->getName() == description.pluginFormatName && format->fileMightContainThisPluginType (description.fileOrIdentifier))
+        {
+            chosenFormat = format.get();
+            break;
+        }
+    }
+
+    if (chosenFormat == nullptr)
+        return fail (LoadFailureMessages::noCompatibleFormat());
+
+    auto instance = chosenFormat->createInstanceFromDescription (description, sampleRate, blockSize, error);
+
+    if (instance == nullptr)
+        return fail (error.isNotEmpty() ? error : LoadFailureMessages::creationFailed (description.name));
+
+    if (&slot == &midiSlot && ! instance->producesMidi())
+        return fail (LoadFailureMessages::noMidiOutput());
+
+    requestStereoLayout (*instance);
+
+    slot.instance = std::move (instance);
+    slot.pluginPath = path;
+
+    slot.instance->setPlayHead (getPlayHead());
+    slot.instance->prepareToPlay (sampleRate, blockSize);
+    slot.instance->releaseResources();
+}
+
+void VelmarinAudioProcessor::prepareSlot (HostedSlot& slot)
+{
+    if (slot.instance == nullptr)
+        return;
+
+    const auto sampleRate = getSampleRate();
+    const auto blockSize = getBlockSize();
+
+    // Preparing again what the audio thread may be running would pull its buffers from under
+    // it; an unchanged, ready slot has nothing to gain from it.
+    if (slot.isReady())
+    {
+        if (slot.preparedSampleRate == sampleRate && slot.preparedBlockSize == blockSize)
+            return;
+
+        slot.takeOutOfChain();
+    }
+
+    prepareInstance (slot, sampleRate, blockSize);
+    slot.markReady();
+}
+
+void VelmarinAudioProcessor::installPlugin (HostedSlot& slot, const juce::String& path)
+{
+    loadPluginIntoSlot (slot, path);
+    prepareSlot (slot);
+
+    if (slot.instance != nullptr && mainEditor != nullptr && slot.editor == nullptr)
+        slot.editor = slot.instance->createEditor();
+}
+
+} // namespace velmarin

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "resources/ScrambledText.h"
+
+namespace velmarin
+{
+
+/** What the user reads when a plug-in cannot be loaded into a slot. */
+class LoadFailureMessages final
+{
+public:
+    static juce::String title()                 { return VELMARIN_TEXT ("Fail to Load"); }
+    static juce::String noDescription()         { return VELMARIN_TEXT ("Unable to initiate plug-in"); }
+    static juce::String noCompatibleFormat()    { return VELMARIN_TEXT ("No compatible plug-in format exists for this plug-in"); }
+
+    static juce::String reservedName()
+    {
+        return VELMARIN_TEXT ("Velmarin cannot host a copy of itself. Please choose another plug-in.");
+    }
+
+    static juce::String notAnInstrument()
+    {
+        return VELMARIN_TEXT ("This plug-in is not an instrument. Both slots take instrument plug-ins only.");
+    }
+
+    static juce::String noMidiOutput()
+    {
+        return VELMARIN_TEXT ("This plug-in sends no MIDI, so it cannot drive the synth. Try it in the synth slot instead.");
+    }
+
+    /** For a format that fails without saying why. */
+    static juce::String creationFailed (const juce::String& pluginName)
+    {
+        return pluginName + VELMARIN_TEXT (" could not be started, and its format gave no reason. Check that it is installed completely and works in another host.").toString();
+    }
+
+    /** No plug-in of this name is ever hosted: it would be Velmarin inside itself. */
+    static juce::String reservedPluginName()    { return VELMARIN_TEXT ("Velmarin"); }
+};
+
+} // namespace velmarin

@@ -1,0 +1,270 @@
+#include "ComponentHandler.h"
+#include "Vst3Module.h"
+#include "Vst3Plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <cstring>
+#include <thread>
+
+namespace velmarin::test
+{
+
+namespace
+{
+    using namespace velmarin::host;
+    using namespace Steinberg;
+
+    std::string vst3 (const std::string& name)   { return std::string (VELMARIN_PLUGINS_DIR) + "/vst3/" + name + ".vst3"; }
+
+    // The saved chain as the plug-in frames it: magic, the text's length, the text, a zero byte.
+    std::vector<std::uint8_t> frame (const std::string& text)
+    {
+        std::vector<std::uint8_t> block { 'V', 'C', '2', '!' };
+        const auto length = (std::uint32_t) text.size();
+
+        for (int shift = 0; shift < 32; shift += 8)
+            block.push_back ((std::uint8_t) (length >> shift));
+
+        block.insert (block.end(), text.begin(), text.end());
+        block.push_back (0);
+        return block;
+    }
+
+    std::string chainDocument (const std::string& midiPath, const std::string& synthPath, const std::string& extra = {})
+    {
+        return "<ChainState ChainViewMode=\"2\" MidiFile=\"" + midiPath + "\" SynthFile=\"" + synthPath + "\" " + extra + "/>";
+    }
+
+    // The text the plug-in saves, without its framing.
+    std::string documentOf (const std::vector<std::uint8_t>& block)
+    {
+        if (block.size() < 9 || std::memcmp (block.data(), "VC2!", 4) != 0)
+            return {};
+
+        const auto length = (std::uint32_t) block[4] | (std::uint32_t) block[5] << 8 | (std::uint32_t) block[6] << 16 | (std::uint32_t) block[7] << 24;
+        return std::string (block.begin() + 8, block.begin() + 8 + std::min<size_t> (length, block.size() - 8));
+    }
+
+    std::string attribute (const std::string& document, const std::string& name)
+    {
+        const auto key = " " + name + "=\"";
+        const auto start = document.find (key);
+
+        if (start == std::string::npos)
+            return "(missing)";
+
+        const auto valueStart = start + key.size();
+        return document.substr (valueStart, document.find ('"', valueStart) - valueStart);
+    }
+
+    // The plug-in client's identifier for a parameter, derived from its identifier text.
+    Vst::ParamID paramIdFor (const std::string& identifier)
+    {
+        std::int32_t hash = 0;
+
+        for (unsigned char c : identifier)
+            hash = (std::int32_t) (31u * (std::uint32_t) hash + c);
+
+        return (Vst::ParamID) hash & 0x7fffffffu;
+    }
+
+    struct Instance
+    {
+        std::unique_ptr<Vst3Plugin> plugin;
+
+        static Instance open()
+        {
+            std::string error;
+            std::shared_ptr<Vst3Module> module = Vst3Module::load (VELMARIN_BUNDLE, error);
+            EXPECT_NE (module, nullptr) << error;
+            Instance result;
+            result.plugin = Vst3Plugin::create (module, Vst3Plugin::firstAudioModuleClass, error);
+            EXPECT_NE (result.plugin, nullptr) << error;
+            EXPECT_TRUE (result.plugin->prepare (48000.0, 256, error)) << error;
+            return result;
+        }
+
+        bool setState (const std::vector<std::uint8_t>& block)
+        {
+            std::string error;
+            return plugin->setState (block, error);
+        }
+
+        std::vector<std::uint8_t> getState()
+        {
+            std::string error;
+            std::vector<std::uint8_t> block;
+            EXPECT_TRUE (plugin->getState (block, error)) << error;
+            return block;
+        }
+
+        std::vector<Vst3Plugin::ParameterInfo> parameters() const
+        {
+            std::vector<Vst3Plugin::ParameterInfo> result (plugin->getParameterCount());
+
+            for (int32 i = 0; i < plugin->getParameterCount(); ++i)
+                plugin->getParameterInfo (i, result[(size_t) i]);
+
+            return result;
+        }
+
+        bool sawRestart (int32 flags) const
+        {
+            // The client's restart request may be delivered from its own message thread.
+            for (int attempt = 0; attempt < 200; ++attempt)
+            {
+                const auto restarts = plugin->getComponentHandler().getRestartFlags();
+
+                if (std::find (restarts.begin(), restarts.end(), flags) != restarts.end())
+                    return true;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            }
+
+            return false;
+        }
+    };
+}
+
+TEST (ChainState, RestoringBothPluginsPublishesTheFixedBlocks)
+{
+    auto host = Instance::open();
+    ASSERT_NE (host.plugin, nullptr);
+    EXPECT_EQ (host.plugin->getParameterCount(), 0);
+
+    const auto document = chainDocument (vst3 ("MidiTenParameters"), vst3 ("SynthThirtyParameters"),
+                                         "midi_plugin_max_params=\"26\" SynthCapacity=\"46\"");
+    ASSERT_TRUE (host.setState (frame (document)));
+    EXPECT_TRUE (host.sawRestart (12));
+
+    // The client's table holds 79 entries (78 and its bypass); the controller shows entries 1 to 78.
+    const auto parameters = host.parameters();
+    ASSERT_EQ (parameters.size(), 78u);
+
+    const auto titleAt = [&] (int position) { return parameters[(size_t) position - 1].title; };
+    const auto idAt = [&] (int position) { return parameters[(size_t) position - 1].id; };
+
+    EXPECT_EQ (titleAt (1), "MIDI: Midi Ten Parameters");
+    EXPECT_EQ (idAt (2), paramIdFor ("-p1-"));
+
+    for (int i = 0; i < 10; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (idAt (3 + i), paramIdFor (std::to_string (3 + i))) << "adopted parameters take their position as identifier";
+        EXPECT_EQ (titleAt (3 + i), "Parameter " + std::to_string (i + 1));
+    }
+
+    for (int j = 0; j < 16; ++j)
+    {
+        EXPECT_EQ (idAt (13 + j), paramIdFor ("MidiSpare" + std::to_string (j)));
+        EXPECT_EQ (idAt (62 + j), paramIdFor ("SynthSpare" + std::to_string (j)));
+    }
+
+    EXPECT_EQ (idAt (29), paramIdFor ("SynthHeaderA"));
+    EXPECT_EQ (titleAt (30), "Synth: Synth Thirty Parameters");
+    EXPECT_EQ (idAt (31), paramIdFor ("SynthHeaderC"));
+
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ (idAt (32 + i), paramIdFor (std::to_string (32 + i)));
+
+    EXPECT_TRUE ((parameters.back().flags & Vst::ParameterInfo::kIsBypass) != 0) << "the client's bypass comes last";
+
+    std::set<Vst::ParamID> distinct;
+
+    for (const auto& p : parameters)
+        distinct.insert (p.id);
+
+    EXPECT_EQ (distinct.size(), parameters.size());
+}
+
+TEST (ChainState, SaveFixesCapacitiesAndAFreshInstanceRebuildsTheSameList)
+{
+    auto first = Instance::open();
+    ASSERT_TRUE (first.setState (frame (chainDocument (vst3 ("ExampleArpeggiator"), vst3 ("ExampleSynth")))));
+
+    // Without capacities only the headers are published; the first save fixes them.
+    EXPECT_EQ (first.plugin->getParameterCount(), 3 + 3 - 1 + 1);
+
+    const auto saved = first.getState();
+    const auto document = documentOf (saved);
+    ASSERT_FALSE (document.empty());
+    EXPECT_EQ (attribute (document, "ChainViewMode"), "2");
+    EXPECT_EQ (attribute (document, "MidiFile"), vst3 ("ExampleArpeggiator"));
+    EXPECT_EQ (attribute (document, "SynthFile"), vst3 ("ExampleSynth"));
+    const auto midiCapacity = std::stoi (attribute (document, "midi_plugin_max_params"));
+    const auto synthCapacity = std::stoi (attribute (document, "SynthCapacity"));
+    EXPECT_GE (midiCapacity, 16 + 10);
+    EXPECT_GE (synthCapacity, 16 + 10);
+
+    auto second = Instance::open();
+    ASSERT_TRUE (second.setState (saved));
+    EXPECT_TRUE (second.sawRestart (12));
+    EXPECT_EQ (second.plugin->getParameterCount(), 3 + midiCapacity + 3 + synthCapacity - 1 + 1);
+
+    // A second restore changes nothing of the list, whatever it names.
+    const auto before = second.parameters();
+    ASSERT_TRUE (second.setState (frame (chainDocument (vst3 ("MidiTenParameters"), vst3 ("SynthThirtyParameters"),
+                                                        "midi_plugin_max_params=\"99\" SynthCapacity=\"5\""))));
+    const auto after = second.parameters();
+    ASSERT_EQ (after.size(), before.size());
+
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ (after[i].id, before[i].id);
+
+    // ...and the capacities it was built with stay, so the next load builds it again.
+    const auto resaved = documentOf (second.getState());
+    EXPECT_EQ (std::stoi (attribute (resaved, "midi_plugin_max_params")), midiCapacity);
+    EXPECT_EQ (std::stoi (attribute (resaved, "SynthCapacity")), synthCapacity);
+}
+
+TEST (ChainState, AMissingPluginStaysInTheProject)
+{
+    auto host = Instance::open();
+    const auto document = chainDocument (vst3 ("ExampleArpeggiator"), "/nowhere/Gone.vst3",
+                                         "MidiData=\"0.\" SynthData=\"3.AAAA\" midi_plugin_max_params=\"26\" SynthCapacity=\"40\"");
+    ASSERT_TRUE (host.setState (frame (document)));
+    EXPECT_EQ (host.plugin->getParameterCount(), 0) << "nothing is published while a plug-in is missing";
+
+    const auto saved = documentOf (host.getState());
+    EXPECT_EQ (attribute (saved, "SynthFile"), "/nowhere/Gone.vst3");
+    EXPECT_EQ (attribute (saved, "SynthData"), "3.AAAA");
+    EXPECT_EQ (attribute (saved, "SynthCapacity"), "40");
+    EXPECT_EQ (attribute (saved, "MidiFile"), vst3 ("ExampleArpeggiator"));
+}
+
+struct MalformedCase
+{
+    const char* name;
+    std::vector<std::uint8_t> block;
+};
+
+class MalformedState : public ::testing::TestWithParam<MalformedCase> {};
+
+// Nothing a host hands back may crash the plug-in or change it.
+TEST_P (MalformedState, IsIgnored)
+{
+    auto host = Instance::open();
+    const auto before = documentOf (host.getState());
+
+    std::string error;
+    host.plugin->setState (GetParam().block, error);
+
+    EXPECT_EQ (host.plugin->getParameterCount(), 0);
+    EXPECT_EQ (documentOf (host.getState()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, MalformedState, ::testing::Values (
+    MalformedCase { "empty", {} },
+    MalformedCase { "magicOnly", { 'V', 'C', '2', '!' } },
+    MalformedCase { "eightBytes", { 'V', 'C', '2', '!', 0, 0, 0, 0 } },
+    MalformedCase { "wrongMagic", { 'X', 'C', '2', '!', 3, 0, 0, 0, '<', 'a', '/', 0 } },
+    MalformedCase { "hugeLength", { 'V', 'C', '2', '!', 0xff, 0xff, 0xff, 0xff, '<', 'a' } },
+    MalformedCase { "garbageXml", frame ("<ChainState ChainViewMode=") },
+    MalformedCase { "notXml", frame (std::string (300, '\x01')) },
+    MalformedCase { "trailerLike", { 'J', 'U', 'C', 'E', 'P', 'r', 'i', 'v', 0xff, 0xff, 0xff, 0x7f, 0xff, 0xff, 0xff, 0xff } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace velmarin::test
