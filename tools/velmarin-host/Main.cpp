@@ -1,37 +1,90 @@
+#include "ChainStateBlock.h"
+#include "CommandLine.h"
+#include "DesktopErrorHandler.h"
+#include "PhraseRenderer.h"
 #include "PluginReport.h"
-#include "Vst3Module.h"
+#include "SlotPluginCheck.h"
+#include "StandardMidiFile.h"
+#include "VelmarinChain.h"
 
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
 #include <iostream>
+#include <iterator>
+#include <sstream>
 
 namespace
 {
-    constexpr const char* usage =
-        "Usage: velmarin-host --info [PLUGIN.vst3]\n"
-        "\n"
-        "Loads a VST3 plug-in the way a DAW does and reports what the host sees.\n"
-        "\n"
-        "  --info [PLUGIN.vst3]   print the plug-in's identity, buses and parameter count\n"
-        "                         (default: ~/.vst3/Velmarin.vst3)\n"
-        "  --help                 show this text\n";
+    using namespace velmarin::host;
 
-    std::string defaultBundle()
-    {
-        const auto* home = std::getenv ("HOME");
-        return std::string (home != nullptr ? home : ".") + "/.vst3/Velmarin.vst3";
-    }
+    constexpr int exitFailure = 1;
+    constexpr int exitUsage = 2;
 
     int fail (const std::string& message)
     {
         std::cerr << "velmarin-host: " << message << '\n';
-        return 1;
+        return exitFailure;
+    }
+
+    // Velmarin keeps the paths of its plug-ins in the project exactly as given, and a project
+    // is opened from anywhere, so only absolute paths go into the chain.
+    std::string absolutePath (const std::string& path)
+    {
+        auto result = std::filesystem::absolute (path).lexically_normal();
+
+        if (! result.has_filename() && result.has_relative_path())
+            result = result.parent_path();
+
+        return result.string();
+    }
+
+    bool readFile (const std::string& path, std::vector<std::uint8_t>& bytes, std::string& errorMessage)
+    {
+        std::ifstream file (path, std::ios::binary);
+
+        if (! file)
+        {
+            errorMessage = "cannot read the state file " + path;
+            return false;
+        }
+
+        bytes.assign (std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>());
+        return true;
+    }
+
+    bool writeFile (const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& errorMessage)
+    {
+        std::ofstream file (path, std::ios::binary | std::ios::trunc);
+        file.write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize) bytes.size());
+        file.close();
+
+        if (file.fail())
+        {
+            errorMessage = "cannot write the state file " + path;
+            return false;
+        }
+
+        return true;
+    }
+
+    std::string describePeak (float peak)
+    {
+        if (peak <= 0.0f)
+            return "silent";
+
+        std::ostringstream text;
+        text << "peak " << std::fixed << std::setprecision (1) << 20.0 * std::log10 ((double) peak) << " dBFS";
+        return text.str();
     }
 
     int showInfo (const std::string& bundle)
     {
-        using namespace velmarin::host;
-
         std::string error;
         std::shared_ptr<Vst3Module> module = Vst3Module::load (bundle, error);
 
@@ -48,19 +101,162 @@ namespace
         PluginReport::writeParameterCount (std::cout, *plugin);
         return 0;
     }
+
+    int render (VelmarinChain& chain, const MidiPhrase& phrase, const CommandLine::Options& options, std::ostream& summary)
+    {
+        const auto seconds = options.seconds.value_or (phrase.getLengthInSeconds() + 1.0);
+        const auto numFrames = (std::uint64_t) std::max (1LL, std::llround (seconds * options.sampleRate));
+        const auto& path = options.outputFile;
+        std::string error;
+
+        WavWriter writer (options.sampleFormat, 2);
+
+        if (! writer.open (path, (std::uint32_t) options.sampleRate, numFrames, error))
+            return fail (error);
+
+        const auto showProgress = isatty (STDERR_FILENO) != 0;
+        std::uint64_t shownPercent = 101;
+
+        const auto progress = [&] (std::uint64_t done, std::uint64_t total)
+        {
+            const auto percent = done * 100 / total;
+
+            if (showProgress && percent != shownPercent)
+            {
+                shownPercent = percent;
+                std::cerr << "\rRendering " << path << ": " << percent << " %" << std::flush;
+            }
+        };
+
+        float peak = 0.0f;
+        const auto rendered = PhraseRenderer::render (chain.getPlugin(), phrase, numFrames, writer, progress, peak, error)
+                           && writer.close (error);
+
+        if (showProgress)
+            std::cerr << "\r\033[K" << std::flush;
+
+        if (! rendered)
+        {
+            std::remove (path.c_str());
+            return fail (error);
+        }
+
+        summary << "Audio:         " << path << ", " << std::fixed << std::setprecision (2) << (double) numFrames / options.sampleRate
+                << " s at " << (int) options.sampleRate << " Hz, stereo "
+                << (options.sampleFormat == WavWriter::SampleFormat::float32 ? "32-bit float" : "16-bit PCM")
+                << ", " << describePeak (peak) << '\n';
+        return 0;
+    }
+
+    int runChain (const CommandLine::Options& options)
+    {
+        std::string error;
+        auto phrase = MidiPhrase::createDemoChords();
+
+        if (! options.midiFile.empty() && ! StandardMidiFile::read (options.midiFile, phrase, error))
+            return fail (error);
+
+        auto state = ChainStateBlock::forPlugins (absolutePath (options.midiPlugin), absolutePath (options.synthPlugin));
+
+        if (! options.loadStateFile.empty())
+        {
+            std::vector<std::uint8_t> bytes;
+
+            if (! readFile (options.loadStateFile, bytes, error))
+                return fail (error);
+
+            state = ChainStateBlock (std::move (bytes));
+
+            if (const auto problem = state.findFramingProblem(); ! problem.empty())
+                return fail ("the state file " + options.loadStateFile + " is not a saved Velmarin chain: " + problem);
+        }
+
+        const std::pair<SlotPluginCheck::Slot, const char*> slots[] {
+            { SlotPluginCheck::Slot::midi, ChainStateBlock::midiFile },
+            { SlotPluginCheck::Slot::synth, ChainStateBlock::synthFile },
+        };
+
+        for (const auto& [slot, attribute] : slots)
+        {
+            const auto path = state.getAttribute (attribute);
+            const auto what = SlotPluginCheck::describe (slot);
+
+            if (! path.has_value() || path->empty())
+                return fail ("the state file " + options.loadStateFile + " names no " + what);
+
+            if (const auto problem = SlotPluginCheck::findProblem (*path, slot); ! problem.empty())
+                return fail ("the " + what + " " + *path + " did not load (" + problem + ")");
+        }
+
+        const auto bundle = absolutePath (options.velmarinPlugin);
+        auto chain = VelmarinChain::open (bundle, state, options.sampleRate, options.blockSize, error);
+
+        if (chain == nullptr)
+            return fail (error);
+
+        std::ostringstream summary;
+        summary << "Velmarin:      " << bundle << '\n'
+                << "MIDI plug-in:  " << state.getAttribute (ChainStateBlock::midiFile).value_or ("") << '\n'
+                << "Synth plug-in: " << state.getAttribute (ChainStateBlock::synthFile).value_or ("") << '\n'
+                << "Parameters:    " << chain->getPlugin().getParameterCount() << " published to the host\n";
+
+        if (! options.saveStateFile.empty())
+        {
+            std::vector<std::uint8_t> saved;
+
+            if (! chain->save (saved, error) || ! writeFile (options.saveStateFile, saved, error))
+                return fail (error);
+
+            summary << "State:         " << options.saveStateFile << " (" << saved.size() << " bytes)\n";
+        }
+
+        if (options.listParameters)
+            PluginReport::writeParameterList (std::cout, chain->getPlugin());
+
+        if (! options.outputFile.empty())
+            if (const auto result = render (*chain, phrase, options, summary); result != 0)
+                return result;
+
+        std::cout << std::flush;
+        std::cerr << summary.str();
+        return 0;
+    }
 }
 
 int main (int argc, char** argv)
 {
-    if (argc >= 2 && std::strcmp (argv[1], "--info") == 0 && argc <= 3)
-        return showInfo (argc == 3 ? argv[2] : defaultBundle());
+    // Plug-ins may open windows on a display; like a DAW, keep their X errors from ending us.
+    DesktopErrorHandler::install();
 
-    if (argc == 2 && std::strcmp (argv[1], "--help") == 0)
+    try
     {
-        std::cout << usage;
-        return 0;
+        const auto* home = std::getenv ("HOME");
+        CommandLine::Options options;
+        std::string error;
+
+        if (! CommandLine::parse ({ argv + 1, argv + argc }, home != nullptr ? home : ".", options, error))
+        {
+            std::cerr << "velmarin-host: " << error << '\n';
+            return exitUsage;
+        }
+
+        switch (options.mode)
+        {
+            case CommandLine::Mode::help:
+                std::cout << CommandLine::getUsage();
+                return 0;
+
+            case CommandLine::Mode::info:
+                return showInfo (options.velmarinPlugin);
+
+            case CommandLine::Mode::chain:
+                return runChain (options);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        return fail (e.what());
     }
 
-    std::cerr << usage;
-    return 2;
+    return exitFailure;
 }

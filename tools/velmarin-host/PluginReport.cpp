@@ -37,4 +37,15 @@ void PluginReport::writeParameterCount (std::ostream& out, const Vst3Plugin& plu
     out << "Parameters:  " << plugin.getParameterCount() << " published to the host\n";
 }
 
+void PluginReport::writeParameterList (std::ostream& out, const Vst3Plugin& plugin)
+{
+    Vst3Plugin::ParameterInfo info;
+
+    for (Steinberg::int32 index = 0; index < plugin.getParameterCount(); ++index)
+    {
+        if (plugin.getParameterInfo (index, info))
+            out << index << '\t' << info.id << '\t' << info.title << '\n';
+    }
+}
+
 } // namespace velmarin::host

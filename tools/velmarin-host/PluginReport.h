@@ -14,6 +14,11 @@ public:
     static void writeIdentity (std::ostream&, const Vst3Module&);
     static void writeBuses (std::ostream&, const Vst3Plugin&);
     static void writeParameterCount (std::ostream&, const Vst3Plugin&);
+
+    /** One line per parameter in the edit controller's order: its index, its ID and its title,
+        separated by tabs.
+    */
+    static void writeParameterList (std::ostream&, const Vst3Plugin&);
 };
 
 } // namespace velmarin::host

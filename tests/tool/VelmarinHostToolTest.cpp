@@ -1,0 +1,630 @@
+#include "StandardMidiFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+extern char** environ;
+
+namespace velmarin::test
+{
+
+namespace
+{
+    namespace fs = std::filesystem;
+    using Bytes = std::vector<std::uint8_t>;
+
+    std::string vst3 (const std::string& name)   { return std::string (VELMARIN_PLUGINS_DIR) + "/vst3/" + name + ".vst3"; }
+
+    Bytes readBytes (const fs::path& path)
+    {
+        std::ifstream file (path, std::ios::binary);
+        return Bytes (std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>());
+    }
+
+    void writeBytes (const fs::path& path, const Bytes& bytes)
+    {
+        std::ofstream file (path, std::ios::binary);
+        file.write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize) bytes.size());
+    }
+
+    std::string readText (const fs::path& path)
+    {
+        const auto bytes = readBytes (path);
+        return std::string (bytes.begin(), bytes.end());
+    }
+
+    std::vector<std::string> linesOf (const std::string& text)
+    {
+        std::vector<std::string> lines;
+        std::istringstream stream (text);
+
+        for (std::string line; std::getline (stream, line);)
+            lines.push_back (line);
+
+        return lines;
+    }
+
+    //==============================================================================
+    struct ToolRun
+    {
+        int exitCode = -1;
+        std::string out, err;
+    };
+
+    // The tool runs as a child process, the way users and scripts run it.
+    ToolRun runTool (const fs::path& folder, const std::vector<std::string>& arguments, const std::string& home = {})
+    {
+        const auto outPath = folder / "stdout.txt";
+        const auto errPath = folder / "stderr.txt";
+
+        std::vector<std::string> texts { VELMARIN_HOST_TOOL };
+        texts.insert (texts.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+
+        for (auto& text : texts)
+            argv.push_back (text.data());
+
+        argv.push_back (nullptr);
+
+        std::vector<std::string> environment;
+
+        for (auto** variable = environ; *variable != nullptr; ++variable)
+            if (home.empty() || std::strncmp (*variable, "HOME=", 5) != 0)
+                environment.emplace_back (*variable);
+
+        if (! home.empty())
+            environment.push_back ("HOME=" + home);
+
+        std::vector<char*> envp;
+
+        for (auto& variable : environment)
+            envp.push_back (variable.data());
+
+        envp.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+        ToolRun run;
+        pid_t child = 0;
+        const auto spawned = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy (&actions);
+
+        if (spawned != 0)
+        {
+            run.err = "could not start " + texts[0];
+            return run;
+        }
+
+        int status = 0;
+        waitpid (child, &status, 0);
+        run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        run.out = readText (outPath);
+        run.err = readText (errPath);
+        return run;
+    }
+
+    std::vector<std::string> chainArguments()
+    {
+        return { "--plugin", VELMARIN_BUNDLE, "--midi", vst3 ("ExampleArpeggiator"), "--synth", vst3 ("ExampleSynth") };
+    }
+
+    std::vector<std::string> operator+ (std::vector<std::string> a, const std::vector<std::string>& b)
+    {
+        a.insert (a.end(), b.begin(), b.end());
+        return a;
+    }
+
+    //==============================================================================
+    struct Wav
+    {
+        int formatTag = 0;
+        int numChannels = 0;
+        int sampleRate = 0;
+        int bitsPerSample = 0;
+        std::vector<float> left, right;
+    };
+
+    std::uint32_t littleEndian (const Bytes& bytes, std::size_t position, int numBytes)
+    {
+        std::uint32_t value = 0;
+
+        for (int i = numBytes; --i >= 0;)
+            value = (value << 8) | bytes[position + (std::size_t) i];
+
+        return value;
+    }
+
+    // Reads what the tool writes: RIFF/WAVE with a format chunk and a data chunk, stereo.
+    bool readWav (const fs::path& path, Wav& wav)
+    {
+        const auto bytes = readBytes (path);
+
+        if (bytes.size() < 12 || std::memcmp (bytes.data(), "RIFF", 4) != 0 || std::memcmp (bytes.data() + 8, "WAVE", 4) != 0)
+            return false;
+
+        if (littleEndian (bytes, 4, 4) != bytes.size() - 8)
+            return false;
+
+        for (std::size_t position = 12; position + 8 <= bytes.size();)
+        {
+            const auto size = littleEndian (bytes, position + 4, 4);
+            const auto body = position + 8;
+
+            if (body + size > bytes.size())
+                return false;
+
+            if (std::memcmp (bytes.data() + position, "fmt ", 4) == 0)
+            {
+                wav.formatTag = (int) littleEndian (bytes, body, 2);
+                wav.numChannels = (int) littleEndian (bytes, body + 2, 2);
+                wav.sampleRate = (int) littleEndian (bytes, body + 4, 4);
+                wav.bitsPerSample = (int) littleEndian (bytes, body + 14, 2);
+            }
+            else if (std::memcmp (bytes.data() + position, "data", 4) == 0 && wav.numChannels == 2)
+            {
+                const auto bytesPerSample = (std::size_t) wav.bitsPerSample / 8;
+
+                for (auto p = body; p + 2 * bytesPerSample <= body + size; p += 2 * bytesPerSample)
+                {
+                    for (auto* channel : { &wav.left, &wav.right })
+                    {
+                        const auto offset = p + (channel == &wav.left ? 0 : bytesPerSample);
+                        const auto raw = littleEndian (bytes, offset, (int) bytesPerSample);
+                        float sample = 0.0f;
+
+                        if (wav.formatTag == 3)
+                            std::memcpy (&sample, &raw, sizeof (sample));
+                        else
+                            sample = (float) (std::int16_t) raw / 32767.0f;
+
+                        channel->push_back (sample);
+                    }
+                }
+            }
+
+            position = body + size + size % 2;
+        }
+
+        return wav.numChannels == 2 && ! wav.left.empty();
+    }
+
+    float peakOf (const Wav& wav)
+    {
+        float peak = 0.0f;
+
+        for (auto* channel : { &wav.left, &wav.right })
+            for (auto sample : *channel)
+                peak = std::max (peak, std::abs (sample));
+
+        return peak;
+    }
+
+    // Where a new note starts. The synth's notes ring on into the next ones, but each starts with
+    // its filter open: the energy of the signal's slope (its upper partials) jumps at every start
+    // and falls in between.
+    std::vector<std::size_t> findOnsets (const Wav& wav)
+    {
+        constexpr std::size_t window = 480, hop = 120, minimumGap = 2000;
+        std::vector<double> slope (wav.left.size(), 0.0);
+
+        for (std::size_t i = 1; i < slope.size(); ++i)
+            slope[i] = (double) wav.left[i] + wav.right[i] - wav.left[i - 1] - wav.right[i - 1];
+
+        const auto energy = [&] (std::size_t start)
+        {
+            double sum = 0.0;
+
+            for (auto i = start; i < start + window; ++i)
+                sum += slope[i] * slope[i];
+
+            return sum / (double) window;
+        };
+
+        std::vector<std::size_t> onsets;
+
+        for (std::size_t at = 0; at + window <= slope.size(); at += hop)
+        {
+            const auto before = at >= window ? energy (at - window) : 0.0;
+            const auto now = energy (at);
+
+            if (now > 1.0e-6 && now > 2.0 * before && (onsets.empty() || at - onsets.back() >= minimumGap))
+                onsets.push_back (at);
+        }
+
+        return onsets;
+    }
+
+    //==============================================================================
+    // Standard MIDI file pieces for the reader's cases.
+    Bytes chunk (const char* type, const Bytes& body)
+    {
+        Bytes result (type, type + 4);
+
+        for (int shift = 24; shift >= 0; shift -= 8)
+            result.push_back ((std::uint8_t) (body.size() >> shift));
+
+        result.insert (result.end(), body.begin(), body.end());
+        return result;
+    }
+
+    Bytes header (int format, int numTracks, int division)
+    {
+        return chunk ("MThd", { 0, (std::uint8_t) format, 0, (std::uint8_t) numTracks,
+                                (std::uint8_t) (division >> 8), (std::uint8_t) division });
+    }
+
+    Bytes smf (std::initializer_list<Bytes> parts)
+    {
+        Bytes result;
+
+        for (const auto& part : parts)
+            result.insert (result.end(), part.begin(), part.end());
+
+        return result;
+    }
+
+    const Bytes endOfTrack { 0x00, 0xff, 0x2f, 0x00 };
+
+    Bytes track (Bytes events)
+    {
+        events.insert (events.end(), endOfTrack.begin(), endOfTrack.end());
+        return chunk ("MTrk", events);
+    }
+
+    // A format 1 file at 60 BPM (one second per quarter of 480 ticks): a conductor track, then a
+    // C major chord held for one quarter, written with running status and zero-velocity note-offs.
+    Bytes oneSecondChord()
+    {
+        return smf ({ header (1, 2, 480),
+                      track ({ 0x00, 0xff, 0x51, 0x03, 0x0f, 0x42, 0x40 }),
+                      track ({ 0x00, 0x90, 60, 100, 0x00, 64, 100, 0x00, 67, 100,
+                               0x83, 0x60, 60, 0, 0x00, 64, 0, 0x00, 67, 0 }) });
+    }
+
+    class ToolTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            auto pattern = (fs::temp_directory_path() / "velmarin-host-test-XXXXXX").string();
+            ASSERT_NE (mkdtemp (pattern.data()), nullptr);
+            folder = pattern;
+        }
+
+        void TearDown() override
+        {
+            std::error_code error;
+            fs::remove_all (folder, error);
+        }
+
+        fs::path folder;
+    };
+}
+
+//==============================================================================
+struct RenderCase
+{
+    const char* name;
+    int sampleRate;
+    int blockSize;
+    int bits;
+};
+
+class RenderedPhrase : public ToolTest, public ::testing::WithParamInterface<RenderCase> {};
+
+// The built-in chords go through the arpeggiator, which steps in sixteenths at the host's 120 BPM,
+// into the synth: one audible note start every eighth of a second, whatever the block size.
+TEST_P (RenderedPhrase, IsAudibleWithANoteEverySixteenth)
+{
+    const auto& param = GetParam();
+    const auto wavPath = folder / "demo.wav";
+    const auto run = runTool (folder, chainArguments() + std::vector<std::string> {
+        "--out", wavPath.string(), "--rate", std::to_string (param.sampleRate),
+        "--block", std::to_string (param.blockSize), "--bits", std::to_string (param.bits) });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    Wav wav;
+    ASSERT_TRUE (readWav (wavPath, wav));
+    EXPECT_EQ (wav.formatTag, param.bits == 32 ? 3 : 1);
+    EXPECT_EQ (wav.bitsPerSample, param.bits);
+    EXPECT_EQ (wav.sampleRate, param.sampleRate);
+    EXPECT_EQ (wav.left.size(), (std::size_t) param.sampleRate * 5) << "two chords of two seconds and one second more";
+    EXPECT_GT (peakOf (wav), 0.05f);
+
+    const auto step = param.sampleRate * 60.0 / 120.0 / 4.0;
+    const auto chordsEnd = (std::size_t) (4 * param.sampleRate);
+    const auto onsets = findOnsets (wav);
+    std::vector<std::size_t> duringChords;
+    std::copy_if (onsets.begin(), onsets.end(), std::back_inserter (duringChords), [&] (auto at) { return at < chordsEnd; });
+
+    ASSERT_EQ (duringChords.size(), 32u);
+
+    for (std::size_t k = 0; k < duringChords.size(); ++k)
+        EXPECT_NEAR ((double) duringChords[k], (double) k * step, 480.0) << "note " << k;
+
+    EXPECT_EQ (onsets.size(), duringChords.size()) << "nothing starts once the chords are released";
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, RenderedPhrase, ::testing::Values (
+    RenderCase { "float48kHz", 48000, 512, 32 },
+    RenderCase { "pcm44kHzOddBlocks", 44100, 100, 16 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// What a DAW does with a project: save it, open it again later. The reopened chain publishes
+// the same list and plays the same samples.
+TEST_F (ToolTest, SavedStateReopensTheSameChain)
+{
+    const auto statePath = folder / "chain.vstpreset";
+    const auto first = runTool (folder, chainArguments() + std::vector<std::string> {
+        "--save-state", statePath.string(), "--list-parameters", "--out", (folder / "first.wav").string() });
+    ASSERT_EQ (first.exitCode, 0) << first.err;
+
+    const auto again = runTool (folder, chainArguments() + std::vector<std::string> {
+        "--list-parameters", "--out", (folder / "again.wav").string() });
+    ASSERT_EQ (again.exitCode, 0) << again.err;
+
+    const auto reopened = runTool (folder, { "--plugin", VELMARIN_BUNDLE, "--load-state", statePath.string(),
+                                             "--list-parameters", "--out", (folder / "reopened.wav").string() });
+    ASSERT_EQ (reopened.exitCode, 0) << reopened.err;
+
+    const auto saved = readBytes (statePath);
+    ASSERT_GT (saved.size(), 8u);
+    EXPECT_EQ (std::string (saved.begin(), saved.begin() + 4), "VC2!");
+
+    // The full list, not only the headers a first fill publishes: the saved capacities hold.
+    const auto lines = linesOf (first.out);
+    ASSERT_GT (lines.size(), 6u + 2 * 16u);
+    std::set<std::string> ids;
+
+    for (std::size_t i = 0; i < lines.size(); ++i)
+    {
+        const auto fields = [&]
+        {
+            std::vector<std::string> parts;
+            std::istringstream stream (lines[i]);
+
+            for (std::string part; std::getline (stream, part, '\t');)
+                parts.push_back (part);
+
+            return parts;
+        }();
+
+        ASSERT_EQ (fields.size(), 3u) << lines[i];
+        EXPECT_EQ (fields[0], std::to_string (i));
+        EXPECT_TRUE (ids.insert (fields[1]).second) << "duplicate ID in " << lines[i];
+    }
+
+    EXPECT_NE (first.out.find ("\tMIDI: Example Arpeggiator\n"), std::string::npos);
+    EXPECT_NE (first.out.find ("\tSynth: Example Synth\n"), std::string::npos);
+    EXPECT_EQ (lines.back().substr (lines.back().rfind ('\t') + 1), "Bypass");
+    EXPECT_NE (first.err.find ("Parameters:    " + std::to_string (lines.size()) + " published"), std::string::npos) << first.err;
+
+    EXPECT_EQ (reopened.out, first.out);
+    EXPECT_EQ (again.out, first.out);
+
+    const auto firstAudio = readBytes (folder / "first.wav");
+    EXPECT_GT (firstAudio.size(), 1000u);
+    EXPECT_TRUE (readBytes (folder / "reopened.wav") == firstAudio) << "the reopened chain sounds different";
+    EXPECT_TRUE (readBytes (folder / "again.wav") == firstAudio) << "the same inputs rendered differently";
+}
+
+// Without options the tool takes the plug-ins a setup puts into ~/.vst3.
+TEST_F (ToolTest, DefaultsToThePluginsInTheHomeFolder)
+{
+    const auto home = folder / "home";
+    fs::create_directories (home / ".vst3");
+    fs::create_directory_symlink (fs::absolute (VELMARIN_BUNDLE), home / ".vst3" / "Velmarin.vst3");
+    fs::create_directory_symlink (vst3 ("ExampleArpeggiator"), home / ".vst3" / "ExampleArpeggiator.vst3");
+    fs::create_directory_symlink (vst3 ("ExampleSynth"), home / ".vst3" / "ExampleSynth.vst3");
+
+    const auto run = runTool (folder, { "--list-parameters" }, home.string());
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_NE (run.out.find ("\tMIDI: Example Arpeggiator\n"), std::string::npos);
+    EXPECT_NE (run.err.find ((home / ".vst3" / "ExampleSynth.vst3").string()), std::string::npos) << run.err;
+}
+
+// A MIDI file's own tempo places its notes: one second of chord at 60 BPM gives eight arpeggio
+// steps at the host's 120 BPM, and the arpeggio stops when the chord ends.
+TEST_F (ToolTest, PlaysAStandardMidiFile)
+{
+    writeBytes (folder / "chord.mid", oneSecondChord());
+    const auto wavPath = folder / "chord.wav";
+    const auto run = runTool (folder, chainArguments() + std::vector<std::string> {
+        "--midi-file", (folder / "chord.mid").string(), "--seconds", "2", "--out", wavPath.string() });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    Wav wav;
+    ASSERT_TRUE (readWav (wavPath, wav));
+    EXPECT_EQ (wav.left.size(), 96000u);
+
+    const auto onsets = findOnsets (wav);
+    ASSERT_EQ (onsets.size(), 8u);
+
+    for (std::size_t k = 0; k < onsets.size(); ++k)
+        EXPECT_NEAR ((double) onsets[k], (double) k * 6000.0, 480.0) << "note " << k;
+}
+
+//==============================================================================
+struct BadInputCase
+{
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* expectedError;
+};
+
+class BadInput : public ToolTest, public ::testing::WithParamInterface<BadInputCase> {};
+
+// Whatever is wrong, the user reads one line that says what, and the exit status says it failed.
+TEST_P (BadInput, EndsWithOneClearLine)
+{
+    writeBytes (folder / "notes.txt", { 'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n' });
+    writeBytes (folder / "broken.state", { 'V', 'C', '2', '!', 0xff, 0xff, 0, 0, '<', 'C' });
+    writeBytes (folder / "format2.mid", smf ({ header (2, 1, 480), track ({ 0x00, 0x90, 60, 100 }) }));
+    writeBytes (folder / "truncated.mid", smf ({ header (0, 1, 480), chunk ("MTrk", { 0x00, 0x90, 60 }) }));
+    fs::create_directory (folder / "folder.vst3");
+
+    const std::string missingSynthDocument = "<ChainState ChainViewMode=\"2\" MidiFile=\"" + vst3 ("ExampleArpeggiator")
+                                           + "\" SynthFile=\"/nowhere/Gone.vst3\"/>";
+    Bytes missingSynthState { 'V', 'C', '2', '!', (std::uint8_t) missingSynthDocument.size(), 0, 0, 0 };
+    missingSynthState.insert (missingSynthState.end(), missingSynthDocument.begin(), missingSynthDocument.end());
+    missingSynthState.push_back (0);
+    writeBytes (folder / "missing-synth.state", missingSynthState);
+
+    std::vector<std::string> arguments;
+
+    for (auto argument : GetParam().arguments)
+    {
+        for (const auto& [placeholder, value] : { std::pair<std::string, std::string> { "$TMP", folder.string() },
+                                                  { "$PLUGINS", std::string (VELMARIN_PLUGINS_DIR) + "/vst3" },
+                                                  { "$BUNDLE", VELMARIN_BUNDLE } })
+        {
+            if (const auto at = argument.find (placeholder); at != std::string::npos)
+                argument.replace (at, placeholder.size(), value);
+        }
+
+        arguments.push_back (argument);
+    }
+
+    const auto run = runTool (folder, arguments);
+    const auto lines = linesOf (run.err);
+
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_LT (run.exitCode, 128) << "ended by a signal";
+    ASSERT_EQ (lines.size(), 1u) << run.err;
+    EXPECT_EQ (lines[0].rfind ("velmarin-host: ", 0), 0u) << lines[0];
+    EXPECT_NE (lines[0].find (GetParam().expectedError), std::string::npos) << lines[0];
+    EXPECT_EQ (run.out, "");
+    EXPECT_FALSE (fs::exists (folder / "out.wav")) << "no half-written audio is left behind";
+}
+
+std::vector<std::string> withChain (const std::vector<std::string>& arguments)
+{
+    return std::vector<std::string> { "--plugin", "$BUNDLE", "--midi", "$PLUGINS/ExampleArpeggiator.vst3",
+                                      "--synth", "$PLUGINS/ExampleSynth.vst3" } + arguments;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, BadInput, ::testing::Values (
+    BadInputCase { "missingSynth", { "--plugin", "$BUNDLE", "--synth", "/nowhere/Gone.vst3", "--midi", "$PLUGINS/ExampleArpeggiator.vst3", "--out", "$TMP/out.wav" },
+                   "the synth plug-in /nowhere/Gone.vst3 did not load (not found)" },
+    BadInputCase { "folderAsMidiPlugin", { "--plugin", "$BUNDLE", "--midi", "$TMP/folder.vst3", "--synth", "$PLUGINS/ExampleSynth.vst3", "--out", "$TMP/out.wav" },
+                   "folder.vst3 did not load (not a VST3 plug-in: Bundle" },
+    BadInputCase { "textFileAsSynth", { "--plugin", "$BUNDLE", "--midi", "$PLUGINS/ExampleArpeggiator.vst3", "--synth", "$TMP/notes.txt", "--out", "$TMP/out.wav" },
+                   "notes.txt did not load (not a VST3 plug-in: Could not load" },
+    BadInputCase { "effectAsSynth", { "--plugin", "$BUNDLE", "--midi", "$PLUGINS/ExampleArpeggiator.vst3", "--synth", "$PLUGINS/NotAnInstrument.vst3", "--out", "$TMP/out.wav" },
+                   "NotAnInstrument.vst3 did not load (not an instrument" },
+    BadInputCase { "velmarinInASlot", { "--plugin", "$BUNDLE", "--midi", "$PLUGINS/ExampleArpeggiator.vst3", "--synth", "$PLUGINS/ReservedName.vst3", "--out", "$TMP/out.wav" },
+                   "ReservedName.vst3 did not load (it is Velmarin itself" },
+    BadInputCase { "synthAsMidiPlugin", { "--plugin", "$BUNDLE", "--midi", "$PLUGINS/ExampleSynth.vst3", "--synth", "$PLUGINS/ExampleSynth.vst3", "--out", "$TMP/out.wav" },
+                   "the MIDI plug-in " VELMARIN_PLUGINS_DIR "/vst3/ExampleSynth.vst3 did not load (it sends no MIDI" },
+    BadInputCase { "pluginThatCannotStart", { "--plugin", "$BUNDLE", "--midi", "$PLUGINS/ExampleArpeggiator.vst3", "--synth", "$PLUGINS/CreationFails.vst3", "--out", "$TMP/out.wav" },
+                   "CreationFails.vst3 did not load (it could not be started" },
+    BadInputCase { "missingVelmarin", { "--plugin", "/nowhere/Velmarin.vst3", "--midi", "$PLUGINS/ExampleArpeggiator.vst3", "--synth", "$PLUGINS/ExampleSynth.vst3", "--out", "$TMP/out.wav" },
+                   "cannot load Velmarin from /nowhere/Velmarin.vst3" },
+    BadInputCase { "synthAsVelmarin", { "--plugin", "$PLUGINS/ExampleSynth.vst3", "--midi", "$PLUGINS/ExampleArpeggiator.vst3", "--synth", "$PLUGINS/ExampleSynth.vst3", "--out", "$TMP/out.wav" },
+                   "ExampleSynth.vst3 is not Velmarin" },
+    BadInputCase { "brokenState", { "--plugin", "$BUNDLE", "--load-state", "$TMP/broken.state", "--out", "$TMP/out.wav" },
+                   "broken.state is not a saved Velmarin chain" },
+    BadInputCase { "textAsState", { "--plugin", "$BUNDLE", "--load-state", "$TMP/notes.txt", "--out", "$TMP/out.wav" },
+                   "notes.txt is not a saved Velmarin chain" },
+    BadInputCase { "missingStateFile", { "--plugin", "$BUNDLE", "--load-state", "$TMP/none.state", "--out", "$TMP/out.wav" },
+                   "cannot read the state file" },
+    BadInputCase { "stateNamingAMissingSynth", { "--plugin", "$BUNDLE", "--load-state", "$TMP/missing-synth.state", "--out", "$TMP/out.wav" },
+                   "the synth plug-in /nowhere/Gone.vst3 did not load (not found)" },
+    BadInputCase { "stateWithPluginOptions", { "--plugin", "$BUNDLE", "--load-state", "$TMP/missing-synth.state", "--synth", "$PLUGINS/ExampleSynth.vst3", "--out", "$TMP/out.wav" },
+                   "leave out --midi and --synth" },
+    BadInputCase { "textAsMidiFile", withChain ({ "--midi-file", "$TMP/notes.txt", "--out", "$TMP/out.wav" }),
+                   "notes.txt is not a usable standard MIDI file: it does not start with an MThd header" },
+    BadInputCase { "midiFileFormat2", withChain ({ "--midi-file", "$TMP/format2.mid", "--out", "$TMP/out.wav" }),
+                   "format 2 is not supported" },
+    BadInputCase { "truncatedMidiFile", withChain ({ "--midi-file", "$TMP/truncated.mid", "--out", "$TMP/out.wav" }),
+                   "a track ends in the middle of an event" },
+    BadInputCase { "missingMidiFile", withChain ({ "--midi-file", "$TMP/none.mid", "--out", "$TMP/out.wav" }),
+                   "cannot open the MIDI file" },
+    BadInputCase { "unwritableOutput", withChain ({ "--out", "$TMP/no/such/folder/out.wav" }),
+                   "cannot create" },
+    BadInputCase { "negativeRate", withChain ({ "--rate", "-5", "--out", "$TMP/out.wav" }), "--rate takes a whole number" },
+    BadInputCase { "fractionalRate", withChain ({ "--rate", "44100.5", "--out", "$TMP/out.wav" }), "--rate takes a whole number" },
+    BadInputCase { "zeroBlock", withChain ({ "--block", "0", "--out", "$TMP/out.wav" }), "--block takes a whole number" },
+    BadInputCase { "wordAsBlock", withChain ({ "--block", "many", "--out", "$TMP/out.wav" }), "--block takes a whole number" },
+    BadInputCase { "zeroSeconds", withChain ({ "--seconds", "0", "--out", "$TMP/out.wav" }), "--seconds takes a length" },
+    BadInputCase { "notANumberSeconds", withChain ({ "--seconds", "nan", "--out", "$TMP/out.wav" }), "--seconds takes a length" },
+    BadInputCase { "trailingGarbage", withChain ({ "--seconds", "2s", "--out", "$TMP/out.wav" }), "--seconds takes a length" },
+    BadInputCase { "unknownBits", withChain ({ "--bits", "24", "--out", "$TMP/out.wav" }), "--bits takes 32 (float) or 16 (PCM)" },
+    BadInputCase { "missingValue", withChain ({ "--out" }), "--out needs a value" },
+    BadInputCase { "unknownOption", withChain ({ "--loud", "--out", "$TMP/out.wav" }), "unknown option --loud" },
+    BadInputCase { "nothingToDo", withChain ({}), "nothing to do" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+struct MidiFileCase
+{
+    const char* name;
+    Bytes bytes;
+    std::vector<std::pair<double, int>> expected;   // seconds, and the pitch, negative for a note-off
+};
+
+class MidiFileReading : public ::testing::TestWithParam<MidiFileCase> {};
+
+TEST_P (MidiFileReading, TimesEveryNote)
+{
+    host::MidiPhrase phrase;
+    std::string error;
+    ASSERT_TRUE (host::StandardMidiFile::parse (GetParam().bytes, phrase, error)) << error;
+
+    std::vector<std::pair<double, int>> notes;
+
+    for (const auto& event : phrase.getEvents())
+        notes.emplace_back (event.seconds, event.isNoteOn ? event.pitch : -event.pitch);
+
+    ASSERT_EQ (notes.size(), GetParam().expected.size());
+
+    for (std::size_t i = 0; i < notes.size(); ++i)
+    {
+        EXPECT_NEAR (notes[i].first, GetParam().expected[i].first, 1.0e-9) << "event " << i;
+        EXPECT_EQ (notes[i].second, GetParam().expected[i].second) << "event " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, MidiFileReading, ::testing::Values (
+    MidiFileCase { "conductorTrackAndRunningStatus", oneSecondChord(),
+                   { { 0.0, 60 }, { 0.0, 64 }, { 0.0, 67 }, { 1.0, -60 }, { 1.0, -64 }, { 1.0, -67 } } },
+    // No tempo: 120 BPM. A controller and a program change are skipped, sysex and an unknown
+    // meta event leave the running status alone, and a chunk of another type is passed over.
+    MidiFileCase { "formatZeroDefaultsAndSkippedEvents",
+                   smf ({ header (0, 1, 96), chunk ("XFIH", { 1, 2, 3 }),
+                          track ({ 0x00, 0x91, 48, 64, 0x00, 0xf0, 0x02, 0x7e, 0xf7, 0x00, 0xff, 0x01, 0x02, 'h', 'i',
+                                   0x60, 48, 0, 0x00, 0xb1, 7, 100, 0x00, 0xc1, 5, 0x00, 0x91, 50, 80 }) }),
+                   { { 0.0, 48 }, { 0.5, -48 }, { 0.5, 50 } } },
+    // Tempo doubles at the second quarter: the notes after it come twice as fast.
+    MidiFileCase { "tempoChangeMidway",
+                   smf ({ header (1, 2, 100),
+                          track ({ 0x64, 0xff, 0x51, 0x03, 0x03, 0xd0, 0x90 }),
+                          track ({ 0x00, 0x90, 60, 1, 0x81, 0x48, 0x80, 60, 0 }) }),
+                   { { 0.0, 60 }, { 0.75, -60 } } },
+    // 25 frames of 40 ticks: a thousand ticks a second, whatever the tempo says.
+    MidiFileCase { "timecodeDivision",
+                   smf ({ header (0, 1, 0xe728),
+                          track ({ 0x00, 0xff, 0x51, 0x03, 0x01, 0x00, 0x00, 0x00, 0x90, 72, 90, 0x87, 0x68, 72, 0 }) }),
+                   { { 0.0, 72 }, { 1.0, -72 } } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace velmarin::test

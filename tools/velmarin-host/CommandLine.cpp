@@ -1,0 +1,217 @@
+#include "CommandLine.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace velmarin::host
+{
+
+namespace
+{
+    constexpr const char* usage =
+        "Usage: velmarin-host [--out FILE.wav] [--list-parameters] [--save-state FILE] [options]\n"
+        "       velmarin-host --info [PLUGIN.vst3]\n"
+        "\n"
+        "Loads Velmarin the way a DAW does, fills its chain with a MIDI plug-in and a synth, saves\n"
+        "and reopens the chain as a project would, and plays a MIDI phrase through it.\n"
+        "\n"
+        "What to do (any combination, at least one):\n"
+        "  --out FILE.wav        render the phrase through the chain into a stereo WAV file\n"
+        "  --list-parameters     print the parameters the host sees, one a line: the edit\n"
+        "                        controller's index, the parameter ID and the title, tab-separated\n"
+        "  --save-state FILE     write the chain's state as a DAW stores it in a project\n"
+        "\n"
+        "The chain:\n"
+        "  --plugin PATH         Velmarin itself (default: ~/.vst3/Velmarin.vst3)\n"
+        "  --midi PATH           the MIDI plug-in (default: ~/.vst3/ExampleArpeggiator.vst3)\n"
+        "  --synth PATH          the synth plug-in (default: ~/.vst3/ExampleSynth.vst3)\n"
+        "  --load-state FILE     restore a chain saved with --save-state instead\n"
+        "\n"
+        "The render:\n"
+        "  --midi-file FILE.mid  play a standard MIDI file (format 0 or 1) instead of the\n"
+        "                        built-in phrase, two held chords of two seconds each\n"
+        "  --seconds S           length of the render (default: the phrase and one second more)\n"
+        "  --rate HZ             sample rate, 8000 to 384000 (default: 48000)\n"
+        "  --block N             samples per process call, 1 to 8192 (default: 512)\n"
+        "  --bits 32|16          32-bit float (default) or 16-bit PCM samples\n"
+        "\n"
+        "  --info [PLUGIN.vst3]  print a plug-in's identity, buses and parameter count\n"
+        "                        (default: the --plugin path)\n"
+        "  --help                show this text\n";
+
+    bool parseNumber (const std::string& text, double& value)
+    {
+        if (text.empty())
+            return false;
+
+        char* end = nullptr;
+        errno = 0;
+        value = std::strtod (text.c_str(), &end);
+        return end == text.c_str() + text.size() && errno == 0 && std::isfinite (value);
+    }
+
+    bool parseWholeNumber (const std::string& text, double minimum, double maximum, double& value)
+    {
+        return parseNumber (text, value) && value == std::floor (value) && value >= minimum && value <= maximum;
+    }
+}
+
+bool CommandLine::parse (const std::vector<std::string>& arguments, const std::string& homeFolder,
+                         Options& options, std::string& errorMessage)
+{
+    options = {};
+    options.velmarinPlugin = homeFolder + "/.vst3/Velmarin.vst3";
+    options.midiPlugin = homeFolder + "/.vst3/ExampleArpeggiator.vst3";
+    options.synthPlugin = homeFolder + "/.vst3/ExampleSynth.vst3";
+
+    std::optional<std::string> infoPath;
+    bool anyChainOption = false;
+
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+    {
+        const auto& option = arguments[i];
+
+        if (option == "--help")
+        {
+            options.mode = Mode::help;
+            return true;
+        }
+
+        if (option == "--info")
+        {
+            options.mode = Mode::info;
+
+            if (i + 1 < arguments.size() && arguments[i + 1].rfind ("--", 0) != 0)
+                infoPath = arguments[++i];
+
+            continue;
+        }
+
+        if (option == "--list-parameters")
+        {
+            options.listParameters = true;
+            anyChainOption = true;
+            continue;
+        }
+
+        const auto takesValue = option == "--plugin" || option == "--midi" || option == "--synth" || option == "--out"
+                             || option == "--midi-file" || option == "--save-state" || option == "--load-state"
+                             || option == "--seconds" || option == "--rate" || option == "--block" || option == "--bits";
+
+        if (! takesValue)
+        {
+            errorMessage = "unknown option " + option + " (velmarin-host --help lists them)";
+            return false;
+        }
+
+        if (i + 1 >= arguments.size())
+        {
+            errorMessage = option + " needs a value (velmarin-host --help explains it)";
+            return false;
+        }
+
+        // The value is taken as it stands, so that "--rate -5" reports a bad rate, not an option.
+        const auto& value = arguments[++i];
+        anyChainOption = anyChainOption || option != "--plugin";
+
+        if (value.empty())
+        {
+            errorMessage = option + " needs a value, not an empty text";
+            return false;
+        }
+
+        double number = 0.0;
+
+        if (option == "--plugin")
+            options.velmarinPlugin = value;
+        else if (option == "--midi")
+            options.midiPlugin = value;
+        else if (option == "--synth")
+            options.synthPlugin = value;
+        else if (option == "--out")
+            options.outputFile = value;
+        else if (option == "--midi-file")
+            options.midiFile = value;
+        else if (option == "--save-state")
+            options.saveStateFile = value;
+        else if (option == "--load-state")
+            options.loadStateFile = value;
+        else if (option == "--seconds")
+        {
+            if (! parseNumber (value, number) || number < 0.001 || number > 3600.0)
+            {
+                errorMessage = "--seconds takes a length from 0.001 to 3600 seconds, not \"" + value + "\"";
+                return false;
+            }
+
+            options.seconds = number;
+        }
+        else if (option == "--rate")
+        {
+            if (! parseWholeNumber (value, 8000.0, 384000.0, number))
+            {
+                errorMessage = "--rate takes a whole number of hertz from 8000 to 384000, not \"" + value + "\"";
+                return false;
+            }
+
+            options.sampleRate = number;
+        }
+        else if (option == "--block")
+        {
+            if (! parseWholeNumber (value, 1.0, 8192.0, number))
+            {
+                errorMessage = "--block takes a whole number of samples from 1 to 8192, not \"" + value + "\"";
+                return false;
+            }
+
+            options.blockSize = (int) number;
+        }
+        else if (value == "32" || value == "16")
+        {
+            options.sampleFormat = value == "32" ? WavWriter::SampleFormat::float32 : WavWriter::SampleFormat::pcm16;
+        }
+        else
+        {
+            errorMessage = "--bits takes 32 (float) or 16 (PCM), not \"" + value + "\"";
+            return false;
+        }
+
+        options.pluginsGiven = options.pluginsGiven || option == "--midi" || option == "--synth";
+    }
+
+    if (options.mode == Mode::info)
+    {
+        if (anyChainOption)
+        {
+            errorMessage = "--info takes no other options than --plugin";
+            return false;
+        }
+
+        if (infoPath.has_value())
+            options.velmarinPlugin = *infoPath;
+
+        return true;
+    }
+
+    if (options.outputFile.empty() && ! options.listParameters && options.saveStateFile.empty())
+    {
+        errorMessage = "nothing to do: give --out FILE.wav, --list-parameters or --save-state FILE (velmarin-host --help explains them)";
+        return false;
+    }
+
+    if (! options.loadStateFile.empty() && options.pluginsGiven)
+    {
+        errorMessage = "--load-state takes the plug-ins from the saved state; leave out --midi and --synth";
+        return false;
+    }
+
+    return true;
+}
+
+const char* CommandLine::getUsage() noexcept
+{
+    return usage;
+}
+
+} // namespace velmarin::host

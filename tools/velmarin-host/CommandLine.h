@@ -1,0 +1,53 @@
+#pragma once
+
+#include "WavWriter.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmarin::host
+{
+
+/** The tool's options, read from its arguments. Values are checked here, so that a wrong
+    number or a missing value is reported before any plug-in is loaded.
+*/
+class CommandLine final
+{
+public:
+    enum class Mode
+    {
+        help,
+        info,
+        chain
+    };
+
+    struct Options
+    {
+        Mode mode = Mode::chain;
+        std::string velmarinPlugin;
+        std::string midiPlugin;
+        std::string synthPlugin;
+        bool pluginsGiven = false;
+        std::string outputFile;
+        std::string midiFile;
+        std::string saveStateFile;
+        std::string loadStateFile;
+        bool listParameters = false;
+        std::optional<double> seconds;
+        double sampleRate = 48000.0;
+        int blockSize = 512;
+        WavWriter::SampleFormat sampleFormat = WavWriter::SampleFormat::float32;
+    };
+
+    /** Fills options from the arguments (without the program name); plug-in paths not given
+        default to the bundles in homeFolder/.vst3. False with a one-line errorMessage for
+        anything it cannot take.
+    */
+    static bool parse (const std::vector<std::string>& arguments, const std::string& homeFolder,
+                       Options& options, std::string& errorMessage);
+
+    static const char* getUsage() noexcept;
+};
+
+} // namespace velmarin::host
