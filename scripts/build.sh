@@ -27,6 +27,7 @@ case "$config" in
         ;;
 esac
 
+mkdir -p "$root/build"
 cmake -S "$root" -B "$root/build/$config" -G Ninja "${args[@]}" "$@" > "$root/build/$config.configure.log" \
     || { cat "$root/build/$config.configure.log" >&2; exit 1; }
 cmake --build "$root/build/$config" --parallel "$jobs"
