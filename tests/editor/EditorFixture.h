@@ -1,0 +1,121 @@
+#pragma once
+
+#include "DesktopErrorHandler.h"
+#include "editor/VelmarinAudioProcessorEditor.h"
+#include "tests/support/LoadingFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace velmarin::test
+{
+
+/** The editor's own children, in the order it adds them. */
+enum class Child
+{
+    midiViewButton,
+    synthViewButton,
+    bothViewButton,
+    midiPluginButton,
+    synthPluginButton,
+    messageComponent,
+    aboutComponent,
+    menuButton
+};
+
+inline const char* nameOf (Child which)
+{
+    static const char* const names[] { "midiViewButton", "synthViewButton", "bothViewButton", "midiPluginButton",
+                                       "synthPluginButton", "messageComponent", "aboutComponent", "menuButton" };
+    return names[(int) which];
+}
+
+/** A processor loaded with real plug-ins through installPlugin, and the editor the host would get
+    from it. The editor is closed before the processor goes.
+*/
+struct EditorFixture : public LoadingFixture
+{
+    // Menus and windows set properties that a display without a window manager does not know;
+    // like a DAW, the test process keeps those X errors from ending it.
+    EditorFixture()                                 { host::DesktopErrorHandler::install(); }
+
+    VelmarinAudioProcessorEditor& openEditor()
+    {
+        editor.reset (dynamic_cast<VelmarinAudioProcessorEditor*> (processor->createEditor()));
+        return *editor;
+    }
+
+    void closeEditor()                              { editor.reset(); }
+
+    void loadMidi (const juce::String& name)        { processor->installPlugin (processor->midiSlot, vst3 (name)); }
+    void loadSynth (const juce::String& name)       { processor->installPlugin (processor->synthSlot, vst3 (name)); }
+
+    juce::Component& child (Child which)            { return *editor->getChildComponent ((int) which); }
+    juce::Button& button (Child which)              { return dynamic_cast<juce::Button&> (child (which)); }
+
+    /** The child's bounds while it is visible, nothing while it is hidden. */
+    std::optional<juce::Rectangle<int>> shownBounds (Child which)
+    {
+        auto& component = child (which);
+        return component.isVisible() ? std::optional<juce::Rectangle<int>> (component.getBounds()) : std::nullopt;
+    }
+
+    std::unique_ptr<VelmarinAudioProcessorEditor> editor;
+};
+
+/** Puts an instance of the VST3 plug-in straight into the slot, bypassing the checks of loading;
+    the editor only looks at the slot, and this gives the MIDI column editors of any size.
+*/
+inline void placeInstance (HostedSlot& slot, const juce::String& name)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, LoadingFixture::vst3 (name));
+    ASSERT_FALSE (found.isEmpty()) << name;
+
+    juce::String error;
+    slot.instance = format.createInstanceFromDescription (*found.getFirst(), 44100.0, 512, error);
+    ASSERT_NE (slot.instance, nullptr) << error;
+}
+
+/** Runs the message loop until everything posted before this call has been delivered. */
+inline void deliverPendingMessages()
+{
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+
+    while (! *delivered)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+/** Runs the message loop until the condition holds; the test's time limit ends a wait that never does. */
+template <typename Condition>
+void deliverMessagesUntil (Condition condition)
+{
+    while (! condition())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+/** The popup menu on screen, if one is. */
+inline juce::Component* findShownMenu()
+{
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    return modal != nullptr && modal->isShowing() ? modal : nullptr;
+}
+
+/** The texts of the menu's items as they are shown, separators as empty texts. */
+inline juce::StringArray itemTextsOf (juce::Component& menu)
+{
+    juce::StringArray texts;
+
+    for (auto* item : menu.getChildren())
+    {
+        auto* handler = item->getAccessibilityHandler();
+        texts.add (handler != nullptr ? handler->getTitle() : juce::String());
+    }
+
+    return texts;
+}
+
+} // namespace velmarin::test

@@ -1,0 +1,143 @@
+#include "tests/editor/EditorFixture.h"
+#include "tests/panels/PanelImages.h"
+
+namespace velmarin::test
+{
+
+namespace
+{
+    /** Counts the size changes of the component it watches. */
+    struct SizeChangeCounter final : public juce::ComponentListener
+    {
+        explicit SizeChangeCounter (juce::Component& c) : component (c)     { component.addComponentListener (this); }
+        ~SizeChangeCounter() override                                       { component.removeComponentListener (this); }
+
+        void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+        {
+            if (wasResized)
+                ++sizeChanges;
+        }
+
+        juce::Component& component;
+        int sizeChanges = 0;
+    };
+
+    juce::MemoryBlock stateOf (VelmarinAudioProcessor& processor)
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state;
+    }
+}
+
+// Setting its first parameter makes the fixture's editor change its own size.
+TEST (HostedEditorResizing, TheEditorFollowsWithOneSizeChange)
+{
+    EditorFixture fixture;
+    fixture.loadSynth ("ResizingEditorSynth");
+    fixture.processor->setViewMode (1);
+    auto& editor = fixture.openEditor();
+
+    auto* hostedEditor = fixture.processor->synthSlot.editor;
+    ASSERT_NE (hostedEditor, nullptr);
+    ASSERT_EQ (editor.getBounds().withZeroOrigin(), juce::Rectangle<int> (480, 350));
+
+    auto* sizeParameter = fixture.processor->synthSlot.instance->getParameters()[0];
+    const std::pair<float, juce::Rectangle<int>> steps[] { { 1.0f, { 0, 50, 600, 450 } }, { 0.0f, { 0, 50, 400, 300 } } };
+
+    for (const auto& [value, hostedBounds] : steps)
+    {
+        SizeChangeCounter counter (editor);
+        sizeParameter->setValueNotifyingHost (value);
+        deliverMessagesUntil ([&] { return hostedEditor->getBounds() == hostedBounds; });
+        deliverPendingMessages();
+
+        EXPECT_EQ (editor.getWidth(), juce::jmax (480, hostedBounds.getWidth())) << value;
+        EXPECT_EQ (editor.getHeight(), hostedBounds.getBottom()) << value;
+        EXPECT_EQ (counter.sizeChanges, 1) << value;
+    }
+}
+
+// Every placement moves the hosted editors through the park and back; those moves are ours and
+// must not lay the window out again. Each layout ends in a repaint of the whole window.
+TEST (HostedEditorPlacement, MovesOfItsOwnLayNothingOut)
+{
+    EditorFixture fixture;
+    fixture.loadMidi ("MidiTenParameters");
+    fixture.loadSynth ("SynthThirtyParameters");
+    fixture.processor->setViewMode (2);
+    auto& editor = fixture.openEditor();
+    editor.setVisible (true);
+    auto* repaints = countRepaints (editor);
+
+    editor.timerCallback();
+
+    EXPECT_EQ (repaints->wholeRepaints, 0);
+    EXPECT_EQ (fixture.processor->synthSlot.editor->getBounds(), juce::Rectangle<int> (800, 80, 500, 300));
+
+    editor.resized();
+    EXPECT_EQ (repaints->wholeRepaints, 1);
+}
+
+//==============================================================================
+struct WindowCase
+{
+    const char* name;
+    bool onDesktop;     // in a window, the hosted views are attached to native windows of their own
+};
+
+class HostedEditorLifetime : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P (HostedEditorLifetime, OpeningAndClosingAHundredTimesRecreatesOnlyTheEditors)
+{
+    EditorFixture fixture;
+    fixture.loadMidi ("MidiTenParameters");
+    fixture.loadSynth ("SynthThirtyParameters");
+    fixture.processor->setViewMode (2);
+    ASSERT_TRUE (fixture.alerts.empty());
+
+    auto& processor = *fixture.processor;
+    const auto* midiInstance = processor.midiSlot.instance.get();
+    const auto* synthInstance = processor.synthSlot.instance.get();
+    stateOf (processor);
+    const auto stateBefore = stateOf (processor);
+
+    for (int i = 0; i < 100; ++i)
+    {
+        auto& editor = fixture.openEditor();
+
+        if (GetParam().onDesktop)
+        {
+            editor.addToDesktop (0);
+            editor.setVisible (true);
+        }
+
+        ASSERT_EQ (processor.mainEditor, &editor);
+        ASSERT_NE (processor.midiSlot.editor, nullptr) << i;
+        ASSERT_NE (processor.synthSlot.editor, nullptr) << i;
+        EXPECT_EQ (processor.midiSlot.editor->getParentComponent(), &editor);
+        EXPECT_EQ (processor.synthSlot.editor->getParentComponent(), &editor);
+        EXPECT_EQ (editor.getBounds().withZeroOrigin(), juce::Rectangle<int> (1300, 680));
+
+        fixture.closeEditor();
+
+        ASSERT_EQ (processor.mainEditor, nullptr);
+        ASSERT_EQ (processor.midiSlot.editor, nullptr);
+        ASSERT_EQ (processor.synthSlot.editor, nullptr);
+    }
+
+    deliverPendingMessages();
+
+    EXPECT_EQ (processor.midiSlot.instance.get(), midiInstance);
+    EXPECT_EQ (processor.synthSlot.instance.get(), synthInstance);
+    EXPECT_TRUE (processor.midiSlot.isReady());
+    EXPECT_TRUE (processor.synthSlot.isReady());
+    EXPECT_EQ (stateOf (processor), stateBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, HostedEditorLifetime, ::testing::Values (
+    WindowCase { "offScreen", false },
+    WindowCase { "inAWindow", true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace velmarin::test

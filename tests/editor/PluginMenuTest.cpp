@@ -1,0 +1,352 @@
+#include "tests/editor/EditorFixture.h"
+
+#include <cstdlib>
+
+namespace velmarin::test
+{
+
+namespace
+{
+    /** Points the standard plug-in folders at a fresh tree: VST_PATH names one VST folder, HOME
+        gives ~/.vst3. JUCE's fixed VST3 folders (/usr/lib/vst3, /usr/local/lib/vst3) stay in the
+        list and may add plug-ins of their own, which sort after the tree's.
+    */
+    class PluginFolders
+    {
+    public:
+        PluginFolders()
+        {
+            root.createDirectory();
+            vstFolder.createDirectory();
+            vst3Folder.createDirectory();
+            setVariable ("HOME", home.getFullPathName());
+            setVariable ("VST_PATH", vstFolder.getFullPathName());
+        }
+
+        ~PluginFolders()
+        {
+            for (const auto& [name, value] : savedVariables)
+            {
+                if (value.has_value())
+                    ::setenv (name.toRawUTF8(), value->toRawUTF8(), 1);
+                else
+                    ::unsetenv (name.toRawUTF8());
+            }
+
+            root.deleteRecursively();
+        }
+
+        /** An empty file standing for a VST plug-in. */
+        juce::String addVst (const juce::String& fileName)
+        {
+            const auto file = vstFolder.getChildFile (fileName);
+            file.create();
+            return file.getFullPathName();
+        }
+
+        /** An empty bundle standing for a VST3 plug-in. */
+        juce::String addVst3 (const juce::String& bundleName)
+        {
+            const auto bundle = vst3Folder.getChildFile (bundleName);
+            bundle.createDirectory();
+            return bundle.getFullPathName();
+        }
+
+        /** A bundle under another name whose module is the fixture plug-in's. */
+        juce::String addVst3Alias (const juce::String& bundleName, const juce::String& fixtureName)
+        {
+            const juce::File fixture (LoadingFixture::vst3 (fixtureName));
+            const auto fixtureModule = fixture.getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so").getFirst();
+            const auto bundle = vst3Folder.getChildFile (bundleName + ".vst3");
+            const auto moduleFolder = bundle.getChildFile ("Contents").getChildFile (fixtureModule.getParentDirectory().getFileName());
+            moduleFolder.createDirectory();
+            fixtureModule.createSymbolicLink (moduleFolder.getChildFile (bundleName + ".so"), true);
+            return bundle.getFullPathName();
+        }
+
+    private:
+        void setVariable (const juce::String& name, const juce::String& value)
+        {
+            const auto* previous = std::getenv (name.toRawUTF8());
+            savedVariables.push_back ({ name, previous != nullptr ? std::optional<juce::String> (previous) : std::nullopt });
+            ::setenv (name.toRawUTF8(), value.toRawUTF8(), 1);
+        }
+
+        const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                    .getNonexistentChildFile ("velmarin-plugin-folders", {}, false);
+        const juce::File vstFolder = root.getChildFile ("vst");
+        const juce::File home = root.getChildFile ("home");
+        const juce::File vst3Folder = home.getChildFile (".vst3");
+        std::vector<std::pair<juce::String, std::optional<juce::String>>> savedVariables;
+    };
+
+    struct Item
+    {
+        int id;
+        juce::String text;
+    };
+
+    std::vector<Item> itemsOf (const juce::PopupMenu& menu)
+    {
+        std::vector<Item> items;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            items.push_back ({ it.getItem().itemID, it.getItem().text });
+
+        return items;
+    }
+
+    /** The items of the tree under root, in menu order; other folders' items are left out. */
+    std::vector<Item> itemsUnder (const juce::PopupMenu& menu, const VelmarinAudioProcessorEditor& editor, const juce::String& root)
+    {
+        std::vector<Item> items;
+
+        for (const auto& item : itemsOf (menu))
+            if (editor.getMenuItemFiles()[item.id].startsWith (root))
+                items.push_back (item);
+
+        return items;
+    }
+}
+
+//==============================================================================
+struct MatchingCase
+{
+    const char* name;
+    std::vector<const char*> knownNames;
+    std::vector<const char*> vstFiles, vst3Bundles;
+    std::vector<const char*> expectedItems;
+};
+
+class PluginMenuMatching : public ::testing::TestWithParam<MatchingCase> {};
+
+TEST_P (PluginMenuMatching, ListsOnePluginPerKnownNameSortedByPath)
+{
+    const auto& param = GetParam();
+    PluginFolders folders;
+
+    for (auto* file : param.vstFiles)
+        folders.addVst (file);
+
+    for (auto* bundle : param.vst3Bundles)
+        folders.addVst3 (bundle);
+
+    EditorFixture fixture;
+    auto& editor = fixture.openEditor();
+    juce::StringArray knownNames;
+
+    for (auto* name : param.knownNames)
+        knownNames.add (name);
+
+    juce::PopupMenu menu;
+    editor.buildPluginMenu (menu, 2000, knownNames);
+
+    juce::StringArray expected, listed;
+
+    for (auto* text : param.expectedItems)
+        expected.add (text);
+
+    for (const auto& item : itemsUnder (menu, editor, juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName()))
+        listed.add (item.text);
+
+    EXPECT_EQ (listed, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, PluginMenuMatching, ::testing::Values (
+    MatchingCase { "nothingMatches", { "Diva", "Helm" }, { "Other.so" }, { "Another.vst3" }, {} },
+    MatchingCase { "matchingIgnoresCase", { "Diva" }, {}, { "DIVA.vst3" }, { "DIVA" } },
+    MatchingCase { "shortestNameWins", { "Helm" }, { "Helm Long.so" }, { "Helm.vst3", "Helm Longer.vst3" }, { "Helm" } },
+    // Equal lengths: the first found stays, and VST folders are listed before VST3 folders.
+    MatchingCase { "firstFoundWinsATie", { "Diva" }, { "DivaA.so" }, { "DivaB.vst3" }, { "DivaA" } },
+    // A bundle that starts with two known names belongs to the earlier one alone.
+    MatchingCase { "firstKnownNameWins", { "Massive", "Massive X" }, {}, { "Massive.vst3", "Massive X.vst3" }, { "Massive" } },
+    MatchingCase { "laterNameNeverSeesTheLoser", { "Massive", "Massive X" }, {}, { "Massive X.vst3" }, { "Massive X" } },
+    // By full path ignoring case: ~/.vst3 (under home/) sorts before the VST folder (vst/), and
+    // "dexed" before "Diva", whatever the folder order and the letters' case.
+    MatchingCase { "sortedByPathIgnoringCase", { "Zebra2", "Diva", "Dexed" }, { "Zebra2.so" }, { "Diva.vst3", "dexed.vst3" },
+                   { "dexed", "Diva", "Zebra2" } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (PluginMenu, ItemsAreNumberedFromTheFirstIdAndRemembered)
+{
+    PluginFolders folders;
+    const auto zebra = folders.addVst ("Zebra2.so");
+    const auto diva = folders.addVst3 ("Diva.vst3");
+
+    EditorFixture fixture;
+    auto& editor = fixture.openEditor();
+    juce::PopupMenu menu;
+    editor.buildPluginMenu (menu, 1000, { "Diva", "Zebra2" });
+
+    const auto items = itemsOf (menu);
+    ASSERT_GE (items.size(), 2u);
+
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        EXPECT_EQ (items[i].id, 1000 + (int) i);
+        EXPECT_EQ (editor.getMenuItemNames()[items[i].id], items[i].text);
+    }
+
+    EXPECT_EQ (editor.getMenuItemFiles()[1000], diva);
+    EXPECT_EQ (editor.getMenuItemFiles()[1001], zebra);
+    EXPECT_EQ (editor.getMenuItemNames()[1000], "Diva");
+}
+
+//==============================================================================
+namespace
+{
+    /** Whether a plug-in of that name sits in one of the VST3 folders that JUCE fixes. */
+    bool isInFixedFolder (const juce::String& text)
+    {
+        for (auto* folder : { "/usr/lib/vst3", "/usr/local/lib/vst3" })
+            for (const auto& file : juce::File (folder).findChildFiles (juce::File::findFilesAndDirectories, false))
+                if (file.getFileNameWithoutExtension() == text)
+                    return true;
+
+        return false;
+    }
+}
+
+struct ShownMenuCase
+{
+    const char* name;
+    Child button;
+    std::vector<const char*> bundles;
+    std::vector<const char*> items;
+};
+
+class ShownPluginMenu : public ::testing::TestWithParam<ShownMenuCase> {};
+
+// The menus match the product's own known names and end with the two browse items, after a
+// separator when anything is listed.
+TEST_P (ShownPluginMenu, OffersTheMatchingPluginsThenTheBrowseItems)
+{
+    const auto& param = GetParam();
+    PluginFolders folders;
+
+    for (auto* bundle : param.bundles)
+        folders.addVst3 (bundle);
+
+    EditorFixture fixture;
+    fixture.processor->setViewMode (2);
+    fixture.openEditor();
+
+    fixture.button (param.button).triggerClick();
+    deliverMessagesUntil ([] { return findShownMenu() != nullptr; });
+    const auto texts = itemTextsOf (*findShownMenu());
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+
+    juce::StringArray listed, expected;
+
+    for (const auto& text : texts)
+        if (text.isNotEmpty() && ! isInFixedFolder (text))
+            listed.add (text);
+
+    for (auto* item : param.items)
+        expected.add (item);
+
+    EXPECT_EQ (listed, expected);
+    ASSERT_GE (texts.size(), 2);
+
+    if (texts.size() > 2)
+        EXPECT_TRUE (texts[texts.size() - 3].isEmpty()) << "no separator before the browse items";
+    EXPECT_EQ (fixture.button (param.button).getState(), juce::Button::buttonNormal);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, ShownPluginMenu, ::testing::Values (
+    ShownMenuCase { "synthMenuWithoutMatches", Child::synthPluginButton, { "Cthulhu.vst3", "Unknown.vst3" },
+                    { "Browse for a VST plug-in...", "Browse for a VST3 plug-in..." } },
+    ShownMenuCase { "synthMenu", Child::synthPluginButton, { "Kontakt 7.vst3", "FabFilter One.vst3", "SynthMaster2.vst3" },
+                    { "FabFilter One", "Kontakt 7", "SynthMaster2", "Browse for a VST plug-in...", "Browse for a VST3 plug-in..." } },
+    ShownMenuCase { "midiMenu", Child::midiPluginButton, { "Cthulhu.vst3", "Kontakt.vst3" },
+                    { "Cthulhu", "Browse for a VST plug-in...", "Browse for a VST3 plug-in..." } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+namespace
+{
+    int itemIdOf (const VelmarinAudioProcessorEditor& editor, const juce::String& path)
+    {
+        for (juce::HashMap<int, juce::String>::Iterator it (editor.getMenuItemFiles()); it.next();)
+            if (it.getValue() == path)
+                return it.getKey();
+
+        return 0;
+    }
+
+    /** Clicks the plug-in button and closes its menu unchosen, which leaves the items remembered. */
+    void openAndDismissMenu (juce::Button& button)
+    {
+        button.triggerClick();
+        deliverMessagesUntil ([] { return findShownMenu() != nullptr; });
+        juce::PopupMenu::dismissAllActiveMenus();
+        deliverPendingMessages();
+    }
+}
+
+TEST (PluginMenu, PickingAnItemLoadsItIntoItsSlotAndLaysTheEditorOut)
+{
+    PluginFolders folders;
+    const auto synthPath = folders.addVst3Alias ("Kontakt", "SmallEditorSynth");
+    const auto midiPath = folders.addVst3Alias ("Cthulhu", "ExampleArpeggiator");
+
+    EditorFixture fixture;
+    fixture.processor->setViewMode (2);
+    auto& editor = fixture.openEditor();
+    auto& processor = *fixture.processor;
+
+    openAndDismissMenu (fixture.button (Child::synthPluginButton));
+    openAndDismissMenu (fixture.button (Child::midiPluginButton));
+
+    const auto synthItem = itemIdOf (editor, synthPath);
+    const auto midiItem = itemIdOf (editor, midiPath);
+    EXPECT_GE (synthItem, 2000);
+    EXPECT_GE (midiItem, 1000);
+    EXPECT_LT (midiItem, 2000);
+
+    VelmarinAudioProcessorEditor::pluginMenuFinished (synthItem, &editor);
+
+    EXPECT_EQ (processor.synthSlot.pluginPath, synthPath);
+    EXPECT_TRUE (processor.synthSlot.isReady());
+    EXPECT_EQ (processor.midiSlot.instance, nullptr);
+    ASSERT_NE (processor.synthSlot.editor, nullptr);
+    EXPECT_EQ (processor.synthSlot.editor->getBounds(), juce::Rectangle<int> (480, 50, 300, 200));
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 960, 450));
+    EXPECT_FALSE (fixture.child (Child::synthPluginButton).isVisible());
+    EXPECT_TRUE (fixture.child (Child::midiPluginButton).isVisible());
+
+    VelmarinAudioProcessorEditor::pluginMenuFinished (midiItem, &editor);
+
+    EXPECT_EQ (processor.midiSlot.pluginPath, midiPath);
+    ASSERT_NE (processor.midiSlot.editor, nullptr);
+    EXPECT_EQ (processor.midiSlot.editor->getBounds(), juce::Rectangle<int> (0, 80, 400, 300));
+    EXPECT_EQ (processor.synthSlot.editor->getBounds(), juce::Rectangle<int> (480, 80, 300, 200));
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 960, 380));
+    EXPECT_EQ (fixture.shownBounds (Child::messageComponent), juce::Rectangle<int> (0, 50, 960, 30));
+    EXPECT_FALSE (fixture.child (Child::midiPluginButton).isVisible());
+    EXPECT_TRUE (fixture.alerts.empty());
+}
+
+TEST (PluginMenu, ResultsThatNameNoPluginChangeNothing)
+{
+    PluginFolders folders;
+    folders.addVst3Alias ("Kontakt", "SmallEditorSynth");
+
+    EditorFixture fixture;
+    auto& editor = fixture.openEditor();
+    openAndDismissMenu (fixture.button (Child::midiPluginButton));
+
+    for (auto result : { 0, 1, 6, 16, 999, 1999, 2999 })
+    {
+        VelmarinAudioProcessorEditor::pluginMenuFinished (result, &editor);
+
+        EXPECT_EQ (fixture.processor->midiSlot.instance, nullptr) << result;
+        EXPECT_EQ (fixture.processor->synthSlot.instance, nullptr) << result;
+        EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 480, 450)) << result;
+        EXPECT_EQ (static_cast<int> (fixture.processor->getPageValue().getValue()), 0) << result;
+    }
+
+    EXPECT_TRUE (fixture.alerts.empty());
+}
+
+} // namespace velmarin::test
