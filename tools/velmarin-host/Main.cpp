@@ -7,6 +7,7 @@
 #include "StandardMidiFile.h"
 #include "VelmarinChain.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -28,6 +29,10 @@ namespace
 
     int fail (const std::string& message)
     {
+        // The dynamic loader holds on to its last error message until it is asked once more;
+        // asking releases it, so that a failed plug-in load leaves nothing allocated behind.
+        dlerror();
+
         std::cerr << "velmarin-host: " << message << '\n';
         return exitFailure;
     }
