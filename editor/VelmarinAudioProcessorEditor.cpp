@@ -4,6 +4,8 @@
 #include "processor/VelmarinAudioProcessor.h"
 #include "resources/ScrambledText.h"
 
+#include <algorithm>
+
 namespace velmarin
 {
 
