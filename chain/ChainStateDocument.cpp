@@ -39,7 +39,13 @@ std::unique_ptr<juce::XmlElement> ChainStateDocument::read (const void* data, in
     if (length == 0)
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), (int) length));
+    // JUCE's XML reader walks past the end of text that ends inside a multi-byte sequence.
+    const auto* text = reinterpret_cast<const char*> (bytes + 8);
+
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, (int) length));
 }
 
 int ChainStateDocument::parseInteger (const juce::String& text) noexcept

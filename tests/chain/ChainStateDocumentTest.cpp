@@ -187,6 +187,12 @@ TEST (ChainStateDocument, UnreadableBlocksChangeNothing)
     chain.processor->setViewMode (2);
     juce::Random random (7);
 
+    // Text that ends inside a multi-byte character (found by the fuzzer: it made the XML reader
+    // read past the block).
+    const unsigned char truncatedCharacter[] = { 'V', 'C', '2', '!', 0x1f, 0, 0xff, 0xff, '<', 'C', 'V', 0xcc };
+    EXPECT_FALSE (chain.processor->restorePluginChain (truncatedCharacter, (int) sizeof (truncatedCharacter)));
+    chain.processor->setStateInformation (truncatedCharacter, (int) sizeof (truncatedCharacter));
+
     for (int size = 0; size < 64; ++size)
     {
         juce::MemoryBlock block ((size_t) size);
