@@ -1,10 +1,14 @@
 #include "ComponentHandler.h"
+#include "EventList.h"
+#include "ParameterChanges.h"
 #include "Vst3Module.h"
 #include "Vst3Plugin.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <set>
 #include <cstring>
 #include <thread>
@@ -69,6 +73,44 @@ namespace
             hash = (std::int32_t) (31u * (std::uint32_t) hash + c);
 
         return (Vst::ParamID) hash & 0x7fffffffu;
+    }
+
+    // The plug-in's own base64 variant: "<byte count>." then six bits per character, lowest first.
+    std::vector<std::uint8_t> decodeState (const std::string& text)
+    {
+        static const std::string table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+        const auto dot = text.find ('.');
+        std::vector<std::uint8_t> bytes ((size_t) std::stoul (text.substr (0, dot)));
+        size_t bit = 0;
+
+        for (auto c : text.substr (dot + 1))
+        {
+            const auto value = table.find (c);
+
+            for (size_t i = 0; i < 6; ++i, ++bit)
+                if ((value >> i) & 1u && bit / 8 < bytes.size())
+                    bytes[bit / 8] |= (std::uint8_t) (1u << (bit % 8));
+        }
+
+        return bytes;
+    }
+
+    // A hosted VST3 plug-in's state, as the hosting layer keeps it: a framed document that holds
+    // the component's own state in the same base64 variant. The fixtures' own state is their
+    // parameter values as little-endian floats, in order (their client may add a trailer).
+    std::vector<float> fixtureValues (const std::string& encodedState, size_t numParameters)
+    {
+        const auto hostingDocument = documentOf (decodeState (encodedState));
+        const auto start = hostingDocument.find ("<IComponent>");
+        const auto end = hostingDocument.find ("</IComponent>");
+
+        if (start == std::string::npos || end == std::string::npos)
+            return {};
+
+        const auto bytes = decodeState (hostingDocument.substr (start + 12, end - start - 12));
+        std::vector<float> values (std::min (numParameters, bytes.size() / sizeof (float)));
+        std::memcpy (values.data(), bytes.data(), values.size() * sizeof (float));
+        return values;
     }
 
     struct Instance
@@ -180,6 +222,42 @@ TEST (ChainState, RestoringBothPluginsPublishesTheFixedBlocks)
     EXPECT_EQ (distinct.size(), parameters.size());
 }
 
+// Automation reaches the hosted plug-in through the published position; a header or a spare
+// is a place holder and moves nothing.
+TEST (ChainState, PublishedParametersDriveTheHostedPlugins)
+{
+    auto host = Instance::open();
+    ASSERT_TRUE (host.setState (frame (chainDocument (vst3 ("MidiTenParameters"), vst3 ("SynthThirtyParameters"),
+                                                      "midi_plugin_max_params=\"26\" SynthCapacity=\"46\""))));
+    ASSERT_EQ (host.plugin->getParameterCount(), 78);
+
+    const auto before = documentOf (host.getState());
+    const auto midiBefore = fixtureValues (attribute (before, "MidiData"), 10);
+    const auto synthBefore = fixtureValues (attribute (before, "SynthData"), 30);
+    ASSERT_EQ (midiBefore.size(), 10u);
+    ASSERT_EQ (synthBefore.size(), 30u);
+
+    ParameterChanges changes (8, 4);
+    changes.addChange (paramIdFor ("7"), 0, 0.25);                  // the MIDI plug-in's parameter 4
+    changes.addChange (paramIdFor ("40"), 0, 0.75);                 // the synth's parameter 8
+    changes.addChange (paramIdFor ("MidiSpare0"), 0, 0.0);
+    changes.addChange (paramIdFor ("SynthHeaderC"), 0, 0.0);
+
+    std::vector<float> left (256), right (256);
+    const float* inputs[] = { left.data(), right.data() };
+    float* outputs[] = { left.data(), right.data() };
+    ASSERT_EQ (host.plugin->process (inputs, 2, outputs, 2, 256, nullptr, &changes), kResultOk);
+
+    const auto after = documentOf (host.getState());
+    auto midiExpected = midiBefore;
+    auto synthExpected = synthBefore;
+    midiExpected[4] = 0.25f;
+    synthExpected[8] = 0.75f;
+
+    EXPECT_EQ (fixtureValues (attribute (after, "MidiData"), 10), midiExpected);
+    EXPECT_EQ (fixtureValues (attribute (after, "SynthData"), 30), synthExpected);
+}
+
 TEST (ChainState, SaveFixesCapacitiesAndAFreshInstanceRebuildsTheSameList)
 {
     auto first = Instance::open();
@@ -233,6 +311,49 @@ TEST (ChainState, AMissingPluginStaysInTheProject)
     EXPECT_EQ (attribute (saved, "SynthData"), "3.AAAA");
     EXPECT_EQ (attribute (saved, "SynthCapacity"), "40");
     EXPECT_EQ (attribute (saved, "MidiFile"), vst3 ("ExampleArpeggiator"));
+}
+
+// Hosts may keep processing while they restore a project: the first restore loads VST 2
+// plug-ins, publishes the parameters and rebuilds the client's tables under the audio thread's
+// feet; the sanitizer builds show that nothing races or is freed too early.
+TEST (ChainState, RestoreWhileProcessingIsClean)
+{
+    auto host = Instance::open();
+    ASSERT_NE (host.plugin, nullptr);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        std::vector<float> left (256), right (256);
+        const float* inputs[] = { left.data(), right.data() };
+        float* outputs[] = { left.data(), right.data() };
+        EventList events (8);
+        events.addNoteOn (0, 0, 60, 0.8f);
+
+        while (running)
+        {
+            host.plugin->process (inputs, 2, outputs, 2, 256, &events);
+            ++blocks;
+        }
+    });
+
+    const auto vst2 = [] (const std::string& name) { return std::string (VELMARIN_PLUGINS_DIR) + "/vst/" + name + ".so"; };
+    const auto document = frame (chainDocument (vst2 ("ExampleArpeggiator"), vst2 ("ExampleSynth"),
+                                                "midi_plugin_max_params=\"26\" SynthCapacity=\"31\""));
+
+    for (int round = 0; round < 5; ++round)
+        EXPECT_TRUE (host.setState (document));
+
+    const auto savedWhileRunning = host.getState();
+
+    running = false;
+    audio.join();
+
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (host.plugin->getParameterCount(), 3 + 26 + 3 + 31 - 1 + 1);
+    EXPECT_EQ (attribute (documentOf (savedWhileRunning), "SynthFile"), vst2 ("ExampleSynth"));
 }
 
 struct MalformedCase
