@@ -45,8 +45,10 @@ TEST (HostedEditorResizing, TheEditorFollowsWithOneSizeChange)
     auto* sizeParameter = fixture.processor->synthSlot.instance->getParameters()[0];
     const std::pair<float, juce::Rectangle<int>> steps[] { { 1.0f, { 0, 50, 600, 450 } }, { 0.0f, { 0, 50, 400, 300 } } };
 
-    for (const auto& [value, hostedBounds] : steps)
+    for (const auto& step : steps)
     {
+        const auto value = step.first;
+        const auto hostedBounds = step.second;
         SizeChangeCounter counter (editor);
         sizeParameter->setValueNotifyingHost (value);
         deliverMessagesUntil ([&] { return hostedEditor->getBounds() == hostedBounds; });
