@@ -154,3 +154,49 @@ TEST (EditorView, AHostedEditorThatResizesItselfResizesTheView)
 }
 
 } // namespace velmarin::test
+
+namespace velmarin::test
+{
+
+// The picture of both example plug-ins side by side, for people to look at: written to the
+// folder named by VELMARIN_TEST_ARTEFACTS when it is set.
+TEST (EditorView, ScreenshotOfBothExamplePlugins)
+{
+    const auto* artefacts = std::getenv ("VELMARIN_TEST_ARTEFACTS");
+
+    if (artefacts == nullptr || *artefacts == 0)
+        GTEST_SKIP() << "VELMARIN_TEST_ARTEFACTS is not set";
+
+    auto plugin = openPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    std::string error;
+    ASSERT_TRUE (plugin->setState (chainState (2, "MidiFile=\"" + vst3 ("ExampleArpeggiator") + "\" SynthFile=\""
+                                                      + vst3 ("ExampleSynth") + "\" midi_plugin_max_params=\"26\" SynthCapacity=\"31\""), error)) << error;
+
+    IPtr<IPlugView> view = owned (plugin->getController()->createView (Vst::ViewType::kEditor));
+    ASSERT_NE (view, nullptr);
+    IPtr<PlugFrame> frame = PlugFrame::create();
+    ASSERT_EQ (view->setFrame (frame), kResultTrue);
+
+    ViewRect size;
+    ASSERT_EQ (view->getSize (&size), kResultTrue);
+    DesktopWindow window (size.getWidth(), size.getHeight());
+    ASSERT_TRUE (window.isOpen());
+    ASSERT_EQ (view->attached (window.getHandle(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+
+    // Let the hosted editors open and paint.
+    for (int i = 0; i < 40; ++i)
+        frame->runOnce (50);
+
+    ASSERT_EQ (view->getSize (&size), kResultTrue);
+    const auto file = std::string (artefacts) + "/velmarin-editor.png";
+    const auto command = "import -window root -crop " + std::to_string (size.getWidth()) + "x" + std::to_string (size.getHeight())
+                         + "+0+0 '" + file + "'";
+    EXPECT_EQ (std::system (command.c_str()), 0) << command;
+
+    view->removed();
+    view->setFrame (nullptr);
+}
+
+} // namespace velmarin::test
