@@ -141,8 +141,9 @@ juce::AudioProcessorEditor* VelmarinAudioProcessor::createEditor()
         if (slot->instance != nullptr && slot->editor == nullptr)
             slot->editor = slot->instance->createEditor();
 
+    // The host's wrapper owns what createEditor returns.
     if (mainEditor == nullptr)
-        mainEditor = new VelmarinAudioProcessorEditor (*this);
+        mainEditor = std::make_unique<VelmarinAudioProcessorEditor> (*this).release();
 
     return mainEditor;
 }
