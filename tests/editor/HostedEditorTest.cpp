@@ -1,6 +1,9 @@
 #include "tests/editor/EditorFixture.h"
 #include "tests/panels/PanelImages.h"
 
+#include <atomic>
+#include <thread>
+
 namespace velmarin::test
 {
 
@@ -141,5 +144,61 @@ INSTANTIATE_TEST_SUITE_P (Rows, HostedEditorLifetime, ::testing::Values (
     WindowCase { "offScreen", false },
     WindowCase { "inAWindow", true }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace velmarin::test
+
+namespace velmarin::test
+{
+
+// A host may deliver a project on a thread of its own while the user opens and closes the
+// editor: the editor work of the restore is posted to the message thread and finds either a
+// live editor or none, never one being deleted.
+TEST (HostedEditorThreads, RestoreOnAnotherThreadWhileTheEditorOpensAndCloses)
+{
+    EditorFixture fixture;
+    fixture.loadMidi ("ExampleArpeggiator");
+    fixture.loadSynth ("ExampleSynth");
+
+    juce::MemoryBlock saved;
+    fixture.processor->getStateInformation (saved);
+
+    std::atomic<bool> running { true }, finished { false };
+    std::atomic<int> restores { 0 };
+
+    // The hosting layer hands parts of a hosted plug-in's restore to the message thread and
+    // waits, so the message loop keeps running until this thread is done.
+    std::thread host ([&]
+    {
+        while (running)
+        {
+            fixture.processor->restorePluginChain (saved.getData(), (int) saved.getSize());
+            fixture.processor->setStateInformation (saved.getData(), (int) saved.getSize());
+            ++restores;
+        }
+
+        finished = true;
+    });
+
+    for (int round = 0; round < 30; ++round)
+    {
+        fixture.openEditor();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        fixture.closeEditor();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    running = false;
+
+    while (! finished)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    host.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_GT (restores.load(), 0);
+    EXPECT_EQ (fixture.processor->mainEditor, nullptr);
+    EXPECT_EQ (fixture.processor->midiSlot.editor, nullptr);
+    EXPECT_EQ (fixture.processor->synthSlot.editor, nullptr);
+}
 
 } // namespace velmarin::test
