@@ -258,6 +258,56 @@ TEST (ChainState, PublishedParametersDriveTheHostedPlugins)
     EXPECT_EQ (fixtureValues (attribute (after, "SynthData"), 30), synthExpected);
 }
 
+// A knob moved in a hosted plug-in's own editor reaches the host as a change of the published
+// parameter at its position: the MIDI fixture's parameter 4 arrives as position 7.
+TEST (ChainState, HostedChangesReachTheHostAtTheirPosition)
+{
+    auto host = Instance::open();
+    ASSERT_TRUE (host.setState (frame (chainDocument (vst3 ("MidiTenParameters"), vst3 ("SynthThirtyParameters"),
+                                                      "midi_plugin_max_params=\"26\" SynthCapacity=\"46\""))));
+
+    std::vector<float> left (256), right (256);
+    const float* inputs[] = { left.data(), right.data() };
+    float* outputs[] = { left.data(), right.data() };
+
+    // The fixtures move parameter n, as their editor would, when they receive a note at pitch 100 + n.
+    EventList events (4);
+    events.addNoteOn (0, 0, 104, 0.5f);
+
+    std::vector<std::pair<Vst::ParamID, double>> reported;
+    const auto arrivedAt = [&reported] (const std::string& identifier)
+    {
+        return std::find_if (reported.begin(), reported.end(), [&] (const auto& change) { return change.first == paramIdFor (identifier); });
+    };
+
+    for (int block = 0; block < 300 && arrivedAt ("7") == reported.end(); ++block)
+    {
+        ASSERT_EQ (host.plugin->process (inputs, 2, outputs, 2, 256, block == 0 ? &events : nullptr), kResultOk);
+        auto& changes = host.plugin->getOutputParameterChanges();
+
+        for (int32 i = 0; i < changes.getParameterCount(); ++i)
+        {
+            auto* queue = changes.getParameterData (i);
+            Vst::ParamValue value = 0;
+            int32 offset = 0;
+
+            if (queue != nullptr && queue->getPoint (queue->getPointCount() - 1, offset, value) == kResultOk)
+                reported.emplace_back (queue->getParameterId(), value);
+        }
+
+        for (const auto& edit : host.plugin->getComponentHandler().getEditRecords())
+            if (edit.kind == ComponentHandler::EditKind::performEdit)
+                reported.emplace_back (edit.paramId, edit.value);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    const auto atPosition7 = arrivedAt ("7");
+    ASSERT_NE (atPosition7, reported.end()) << "the MIDI plug-in's parameter 4 must reach the host as position 7";
+    EXPECT_NEAR (atPosition7->second, 64.0 / 127.0, 0.01);
+    EXPECT_EQ (arrivedAt ("4"), reported.end()) << "nothing may arrive at the plug-in's own index";
+}
+
 TEST (ChainState, SaveFixesCapacitiesAndAFreshInstanceRebuildsTheSameList)
 {
     auto first = Instance::open();
