@@ -1,3 +1,4 @@
+#include "ChainBlock.h"
 #include "ComponentHandler.h"
 #include "EventList.h"
 #include "ParameterChanges.h"
@@ -23,33 +24,9 @@ namespace
 
     std::string vst3 (const std::string& name)   { return std::string (VELMARIN_PLUGINS_DIR) + "/vst3/" + name + ".vst3"; }
 
-    // The saved chain as the plug-in frames it: magic, the text's length, the text, a zero byte.
-    std::vector<std::uint8_t> frame (const std::string& text)
-    {
-        std::vector<std::uint8_t> block { 'V', 'C', '2', '!' };
-        const auto length = (std::uint32_t) text.size();
-
-        for (int shift = 0; shift < 32; shift += 8)
-            block.push_back ((std::uint8_t) (length >> shift));
-
-        block.insert (block.end(), text.begin(), text.end());
-        block.push_back (0);
-        return block;
-    }
-
     std::string chainDocument (const std::string& midiPath, const std::string& synthPath, const std::string& extra = {})
     {
         return "<ChainState ChainViewMode=\"2\" MidiFile=\"" + midiPath + "\" SynthFile=\"" + synthPath + "\" " + extra + "/>";
-    }
-
-    // The text the plug-in saves, without its framing.
-    std::string documentOf (const std::vector<std::uint8_t>& block)
-    {
-        if (block.size() < 9 || std::memcmp (block.data(), "VC2!", 4) != 0)
-            return {};
-
-        const auto length = (std::uint32_t) block[4] | (std::uint32_t) block[5] << 8 | (std::uint32_t) block[6] << 16 | (std::uint32_t) block[7] << 24;
-        return std::string (block.begin() + 8, block.begin() + 8 + std::min<size_t> (length, block.size() - 8));
     }
 
     std::string attribute (const std::string& document, const std::string& name)

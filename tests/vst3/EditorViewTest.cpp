@@ -1,3 +1,4 @@
+#include "ChainBlock.h"
 #include "DesktopWindow.h"
 #include "PlugFrame.h"
 #include "Vst3Module.h"
@@ -31,15 +32,7 @@ namespace
     // A saved chain in the plug-in's framing: the view mode and the attributes given.
     std::vector<std::uint8_t> chainState (int mode, const std::string& attributes = {})
     {
-        const auto text = "<ChainState ChainViewMode=\"" + std::to_string (mode) + "\" " + attributes + "/>";
-        std::vector<std::uint8_t> block { 'V', 'C', '2', '!' };
-
-        for (int shift = 0; shift < 32; shift += 8)
-            block.push_back ((std::uint8_t) (text.size() >> shift));
-
-        block.insert (block.end(), text.begin(), text.end());
-        block.push_back (0);
-        return block;
+        return frame ("<ChainState ChainViewMode=\"" + std::to_string (mode) + "\" " + attributes + "/>");
     }
 
     std::pair<int32, int32> sizeOf (const ViewRect& rect)    { return { rect.getWidth(), rect.getHeight() }; }
