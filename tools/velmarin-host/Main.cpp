@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -232,6 +233,9 @@ int main (int argc, char** argv)
 {
     // Plug-ins may open windows on a display; like a DAW, keep their X errors from ending us.
     DesktopErrorHandler::install();
+
+    // Nor a plug-in's write to a socket whose other end has closed (SIGPIPE).
+    std::signal (SIGPIPE, SIG_IGN);
 
     try
     {
