@@ -19,6 +19,7 @@ case "$config" in
               -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
               -DVELMARIN_SANITIZERS=address,undefined
               -DVELMARIN_BUILD_EXAMPLES=OFF
+              -DVELMARIN_BUILD_BENCHMARKS=OFF
               "-DVELMARIN_PREBUILT_PLUGINS_DIR=$root/build/release/plugins")
         ;;
     *)

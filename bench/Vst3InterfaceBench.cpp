@@ -1,0 +1,248 @@
+// Velmarin as a DAW meets it, through the VST3 interfaces of the built bundle, against the same
+// plug-ins hosted directly by the same host: the ratio is the whole cost of putting them in
+// Velmarin.
+
+#include "VelmarinChain.h"
+#include "Vst3Module.h"
+#include "Vst3Plugin.h"
+
+#include <benchmark/benchmark.h>
+
+#include <csignal>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace velmarin::bench
+{
+namespace
+{
+    using namespace velmarin::host;
+
+    constexpr double sampleRate = 48000.0;
+    constexpr int maxBlockSize = 1024;
+
+    std::string pluginPath (const std::string& relativePath)
+    {
+        return std::string (VELMARIN_PLUGINS_DIR) + "/" + relativePath;
+    }
+
+    std::unique_ptr<Vst3Plugin> createPlugin (const std::string& path, std::string& error)
+    {
+        std::shared_ptr<Vst3Module> module = Vst3Module::load (path, error);
+
+        if (module == nullptr)
+            return nullptr;
+
+        auto plugin = Vst3Plugin::create (module, Vst3Plugin::firstAudioModuleClass, error);
+
+        if (plugin != nullptr && ! plugin->prepare (sampleRate, maxBlockSize, error))
+            return nullptr;
+
+        return plugin;
+    }
+
+    /** Output channels and a held chord, the same for both ways. */
+    struct Block
+    {
+        explicit Block (int size) : left ((size_t) size), right ((size_t) size) {}
+
+        std::vector<float> left, right;
+        float* outputs[2] { left.data(), right.data() };
+        EventList chord { 8 };
+        EventList empty { 1 };
+        bool chordSent = false;
+
+        EventList& nextEvents()
+        {
+            if (chordSent)
+                return empty;
+
+            chordSent = true;
+
+            for (auto pitch : { 60, 64, 67 })
+                chord.addNoteOn (0, 0, (Steinberg::int16) pitch, 0.8f);
+
+            return chord;
+        }
+    };
+
+    //==============================================================================
+    /** Both example plug-ins directly: the arpeggiator's output events go to the synth. */
+    struct DirectChain
+    {
+        std::unique_ptr<Vst3Plugin> arpeggiator, synth;
+        std::string error;
+
+        DirectChain()
+        {
+            arpeggiator = createPlugin (pluginPath ("vst3/ExampleArpeggiator.vst3"), error);
+
+            if (arpeggiator != nullptr)
+                synth = createPlugin (pluginPath ("vst3/ExampleSynth.vst3"), error);
+        }
+
+        void process (Block& block, int numSamples)
+        {
+            arpeggiator->process (nullptr, 0, block.outputs, 2, numSamples, &block.nextEvents());
+            synth->process (nullptr, 0, block.outputs, 2, numSamples, &arpeggiator->getOutputEvents());
+        }
+    };
+
+    /** Both example plug-ins in Velmarin, reopened from a saved project as a DAW does. */
+    struct VelmarinWay
+    {
+        std::unique_ptr<VelmarinChain> chain;
+        std::string error;
+
+        VelmarinWay()
+        {
+            chain = VelmarinChain::open (VELMARIN_BUNDLE,
+                                         ChainStateBlock::forPlugins (pluginPath ("vst3/ExampleArpeggiator.vst3"),
+                                                                      pluginPath ("vst3/ExampleSynth.vst3")),
+                                         sampleRate, maxBlockSize, error);
+        }
+
+        void process (Block& block, int numSamples)
+        {
+            chain->getPlugin().process (nullptr, 0, block.outputs, 2, numSamples, &block.nextEvents());
+        }
+    };
+
+    /** Each way stays loaded for the whole run, so that every repetition measures the same
+        instances; main() unloads them before it returns.
+    */
+    template <typename Way>
+    std::unique_ptr<Way> loadedWay;
+
+    template <typename Way>
+    void processThroughVst3 (benchmark::State& state)
+    {
+        if (loadedWay<Way> == nullptr)
+            loadedWay<Way> = std::make_unique<Way>();
+
+        auto& way = *loadedWay<Way>;
+
+        if (! way.error.empty())
+        {
+            state.SkipWithError (way.error.c_str());
+            return;
+        }
+
+        const auto numSamples = (int) state.range (0);
+        Block block (numSamples);
+
+        for (auto _ : state)
+            way.process (block, numSamples);
+
+        state.SetItemsProcessed (state.iterations() * numSamples);
+    }
+
+    //==============================================================================
+    const std::map<int64_t, std::string> parameterFixtures {
+        { 10, "vst3/MidiTenParameters.vst3" },
+        { 1000, "vst3/ThousandParameters.vst3" },
+        { 10000, "vst3/TenThousandParameters.vst3" },
+    };
+
+    /** Reads every parameter's description, as a DAW does after the list changes. */
+    Steinberg::int32 registerParameters (const Vst3Plugin& plugin)
+    {
+        const auto count = plugin.getParameterCount();
+        Vst3Plugin::ParameterInfo info;
+
+        for (Steinberg::int32 i = 0; i < count; ++i)
+            plugin.getParameterInfo (i, info);
+
+        return count;
+    }
+
+    /** Opening a saved project whose two slots hold plug-ins with this many parameters each:
+        Velmarin's restore (loading both, publishing their parameters, rebuilding its tables)
+        and the host reading the list it reports.
+    */
+    void openProjectInVelmarin (benchmark::State& state)
+    {
+        const auto fixture = pluginPath (parameterFixtures.at (state.range (0)));
+        std::string error;
+        auto chain = VelmarinChain::open (VELMARIN_BUNDLE, ChainStateBlock::forPlugins (fixture, fixture), sampleRate, 256, error);
+        std::vector<std::uint8_t> project;
+
+        if (chain == nullptr || ! chain->save (project, error))
+        {
+            state.SkipWithError (error.c_str());
+            return;
+        }
+
+        chain.reset();
+        std::shared_ptr<Vst3Module> module = Vst3Module::load (VELMARIN_BUNDLE, error);
+        Steinberg::int32 published = 0;
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            auto velmarin = Vst3Plugin::create (module, Vst3Plugin::firstAudioModuleClass, error);
+            state.ResumeTiming();
+
+            velmarin->setState (project, error);
+            published = registerParameters (*velmarin);
+
+            state.PauseTiming();
+            velmarin.reset();
+            state.ResumeTiming();
+        }
+
+        state.counters["published"] = published;
+    }
+
+    /** The same two plug-ins opened directly by the host, which reads both parameter lists. */
+    void openPluginsDirectly (benchmark::State& state)
+    {
+        const auto fixture = pluginPath (parameterFixtures.at (state.range (0)));
+        Steinberg::int32 registered = 0;
+
+        for (auto _ : state)
+        {
+            std::string error;
+            auto first = createPlugin (fixture, error);
+            auto second = createPlugin (fixture, error);
+
+            if (first == nullptr || second == nullptr)
+            {
+                state.SkipWithError (error.c_str());
+                return;
+            }
+
+            registered = registerParameters (*first) + registerParameters (*second);
+
+            state.PauseTiming();
+            first.reset();
+            second.reset();
+            state.ResumeTiming();
+        }
+
+        state.counters["published"] = registered;
+    }
+}
+
+BENCHMARK_TEMPLATE (processThroughVst3, DirectChain)->Arg (16)->Arg (64)->Arg (256)->Arg (1024);
+BENCHMARK_TEMPLATE (processThroughVst3, VelmarinWay)->Arg (16)->Arg (64)->Arg (256)->Arg (1024);
+BENCHMARK (openProjectInVelmarin)->Arg (10)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond);
+BENCHMARK (openPluginsDirectly)->Arg (10)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond);
+
+} // namespace velmarin::bench
+
+int main (int argc, char** argv)
+{
+    std::signal (SIGPIPE, SIG_IGN);
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    velmarin::bench::loadedWay<velmarin::bench::DirectChain>.reset();
+    velmarin::bench::loadedWay<velmarin::bench::VelmarinWay>.reset();
+    benchmark::Shutdown();
+    return 0;
+}
