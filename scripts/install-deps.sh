@@ -12,7 +12,7 @@ packages=(
     fonts-lobster fonts-dejavu-core
     xvfb xauth x11-apps imagemagick
     dpf-plugins-vst zam-plugins
-    valgrind strace
+    valgrind strace python3
 )
 
 missing=()
