@@ -1,6 +1,8 @@
 #include "chain/ChainStateDocument.h"
 
+#include <array>
 #include <limits>
+#include <string_view>
 
 namespace velmarin
 {
@@ -8,18 +10,95 @@ namespace velmarin
 namespace
 {
     constexpr juce::uint32 framingMagic = 0x21324356;   // "VC2!" read as a little-endian number
+
+    /** The characters JUCE's XML writer leaves as they are; it writes every other one as an
+        entity. Our text must stay byte for byte what that writer makes of the document.
+    */
+    constexpr auto plainXmlCharacters = []
+    {
+        std::array<bool, 128> plain {};
+
+        for (auto c = 0; c < 128; ++c)
+            plain[(size_t) c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+
+        for (auto c : std::string_view (" .,;:-()_+=?!$#@[]/|*%~{}'\\"))
+            plain[(size_t) c] = true;
+
+        return plain;
+    }();
+
+    bool isPlainXmlCharacter (char byte) noexcept
+    {
+        return (unsigned char) byte < 128 && plainXmlCharacters[(size_t) byte];
+    }
+
+    /** Writes an attribute's value escaped. Runs of plain characters, which make up all of an
+        embedded state, go out in one write instead of one call per character.
+    */
+    void writeEscaped (juce::OutputStream& out, const juce::String& text)
+    {
+        const auto* next = text.toRawUTF8();
+
+        for (;;)
+        {
+            const auto* runStart = next;
+
+            while (isPlainXmlCharacter (*next))
+                ++next;
+
+            out.write (runStart, (size_t) (next - runStart));
+
+            auto escaped = juce::CharPointer_UTF8 (next);
+            const auto character = escaped.getAndAdvance();
+            next = escaped.getAddress();
+
+            switch (character)
+            {
+                case 0:   return;
+                case '&': out << "&amp;"; break;
+                case '"': out << "&quot;"; break;
+                case '>': out << "&gt;"; break;
+                case '<': out << "&lt;"; break;
+                default:  out << "&#" << (int) character << ';'; break;
+            }
+        }
+    }
 }
 
 void ChainStateDocument::write (const juce::XmlElement& document, juce::MemoryBlock& destination)
 {
-    const auto text = document.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-    const auto numBytes = text.getNumBytesAsUTF8();
+    jassert (document.getFirstChildElement() == nullptr);
+
+    // The text goes straight into the destination, which is sized for it up front: a chain with
+    // large hosted states would otherwise be copied and regrown several times over.
+    size_t expectedBytes = 64;
+
+    for (int i = 0; i < document.getNumAttributes(); ++i)
+        expectedBytes += document.getAttributeName (i).getCharPointer().sizeInBytes()
+                         + document.getAttributeValue (i).getCharPointer().sizeInBytes() + 4;
 
     destination.reset();
     juce::MemoryOutputStream out (destination, false);
+    out.preallocate (expectedBytes);
     out.writeInt ((int) framingMagic);
-    out.writeInt ((int) numBytes);
-    out.write (text.toRawUTF8(), numBytes);
+    out.writeInt (0);
+
+    // One element on one line without a declaration, as JUCE's own writer would put it.
+    out << "<" << document.getTagName();
+
+    for (int i = 0; i < document.getNumAttributes(); ++i)
+    {
+        out << " " << document.getAttributeName (i) << "=\"";
+        writeEscaped (out, document.getAttributeValue (i));
+        out << "\"";
+    }
+
+    out << "/>";
+
+    const auto end = out.getPosition();
+    out.setPosition (4);
+    out.writeInt ((int) (end - 8));
+    out.setPosition (end);
     out.writeByte (0);
 }
 

@@ -26,7 +26,7 @@ public:
     /** The most host parameters one slot's block reserves; far above any real plug-in. */
     static constexpr int maximumCapacity = 32768;
 
-    /** Writes the element in the framing. */
+    /** Writes the element, which has attributes and no children, in the framing. */
     static void write (const juce::XmlElement& document, juce::MemoryBlock& destination);
 
     /** The element of a block, or null when the block is not a readable document. */

@@ -59,6 +59,38 @@ TEST (ChainStateDocument, BlockIsFramedOnOneLineWithoutDeclaration)
     EXPECT_EQ (juce::String::fromUTF8 (bytes + 8, (int) length), "<ChainState ChainViewMode=\"0\"/>");
 }
 
+// Saved projects hold the text JUCE's XML writer makes of the document; ours must be the same.
+TEST (ChainStateDocument, WritesTheTextOfJucesXmlWriter)
+{
+    const char* const values[] {
+        "",
+        "QUJD.+ZGVm",
+        "/home/m\u00fcller/.vst3/Synth & Co <beta>.vst3",
+        "quote \" apostrophe ' tab \t new line \n return \r",
+        "\xf0\x9f\x8e\xb9 \u00e9 \u4e2d",
+        "{}[]|*%~$#@!?=_-:;,()\\",
+    };
+
+    for (const auto* value : values)
+    {
+        SCOPED_TRACE (value);
+        juce::XmlElement document ("ChainState");
+        document.setAttribute ("ChainViewMode", 2);
+        document.setAttribute ("MidiFile", juce::String::fromUTF8 (value));
+        document.setAttribute ("MidiData", juce::String::fromUTF8 (value) + "tail");
+
+        juce::MemoryBlock block;
+        ChainStateDocument::write (document, block);
+
+        const auto* bytes = static_cast<const char*> (block.getData());
+        const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+        ASSERT_EQ (block.getSize(), 8 + length + 1);
+
+        const auto expected = document.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        EXPECT_EQ (std::string (bytes + 8, length), expected.toStdString());
+    }
+}
+
 struct ViewModeCase
 {
     const char* name;
