@@ -2,13 +2,19 @@
 // plug-ins hosted directly by the same host: the ratio is the whole cost of putting them in
 // Velmarin.
 
+#include "bench/OperationCounter.h"
 #include "VelmarinChain.h"
 #include "Vst3Module.h"
 #include "Vst3Plugin.h"
 
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
+
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -138,6 +144,44 @@ namespace
         state.SetItemsProcessed (state.iterations() * numSamples);
     }
 
+    /** Runs BLOCKS blocks of one way on the calling thread, marked for outside tools as the
+        block runner marks them (callgrind collects only between the marks; getppid() right
+        before and after), and prints the heap allocations and mutex locks per block.
+    */
+    template <typename Way>
+    int runMarkedBlocks (int numSamples, int numBlocks)
+    {
+        Way way;
+
+        if (! way.error.empty())
+        {
+            std::fprintf (stderr, "velmarin_vst3_bench: %s\n", way.error.c_str());
+            return 1;
+        }
+
+        Block block (numSamples);
+
+        for (auto i = 0; i < 64; ++i)
+            way.process (block, numSamples);
+
+        const auto before = OperationCounter::getThreadCounts();
+        getppid();
+        CALLGRIND_TOGGLE_COLLECT;
+
+        for (auto i = 0; i < numBlocks; ++i)
+            way.process (block, numSamples);
+
+        CALLGRIND_TOGGLE_COLLECT;
+        getppid();
+        const auto after = OperationCounter::getThreadCounts();
+
+        std::printf ("audio_thread %ld\n", (long) gettid());
+        std::printf ("blocks %d\n", numBlocks);
+        std::printf ("allocations_per_block %.4f\n", (double) (after.allocations - before.allocations) / numBlocks);
+        std::printf ("locks_per_block %.4f\n", (double) (after.locks - before.locks) / numBlocks);
+        return 0;
+    }
+
     //==============================================================================
     const std::map<int64_t, std::string> parameterFixtures {
         { 10, "vst3/MidiTenParameters.vst3" },
@@ -232,9 +276,28 @@ BENCHMARK (openPluginsDirectly)->Arg (10)->Arg (1000)->Arg (10000)->Unit (benchm
 
 } // namespace velmarin::bench
 
+// velmarin_vst3_bench [benchmark options]
+// velmarin_vst3_bench --run-blocks direct|velmarin BLOCK BLOCKS
 int main (int argc, char** argv)
 {
     std::signal (SIGPIPE, SIG_IGN);
+
+    if (argc == 5 && std::strcmp (argv[1], "--run-blocks") == 0)
+    {
+        const auto numSamples = std::atoi (argv[3]);
+        const auto numBlocks = std::atoi (argv[4]);
+
+        if (numSamples <= 0 || numSamples > velmarin::bench::maxBlockSize || numBlocks <= 0)
+            return 2;
+
+        if (std::strcmp (argv[2], "direct") == 0)
+            return velmarin::bench::runMarkedBlocks<velmarin::bench::DirectChain> (numSamples, numBlocks);
+
+        if (std::strcmp (argv[2], "velmarin") == 0)
+            return velmarin::bench::runMarkedBlocks<velmarin::bench::VelmarinWay> (numSamples, numBlocks);
+
+        return 2;
+    }
     benchmark::Initialize (&argc, argv);
 
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

@@ -176,18 +176,27 @@ def audio_section(runs, results):
     return out
 
 
-def vst3_section(runs):
+def vst3_section(runs, results):
     out = ["## 2. Through the VST3 interface", "",
            "The built `Velmarin.vst3` holding the two example plug-ins, reopened from a saved project the "
            "way a DAW opens it, driven by our own VST3 host's `process()`; against the same host loading "
            "the two examples directly and passing the arpeggiator's output events to the synth itself. "
-           "A chord is held from the first block. Wall time per block; the ratio is Velmarin's whole cost "
-           "to a DAW.", "",
+           "A chord is held from the first block. CPU time per block (everything runs on the calling "
+           "thread); the ratio is Velmarin's whole cost to a DAW.", "",
            "| block | direct per block | Velmarin / direct |", "|---:|---:|---:|"]
     for block in (16, 64, 256, 1024):
         direct = f"processThroughVst3<DirectChain>/{block}"
-        out.append(f"| {block} | {fmt_time(median_ns(runs, direct, 'real_time'))} | "
-                   f"{fmt_ratio(ratio(runs, f'processThroughVst3<VelmarinWay>/{block}', direct, 'real_time'))} |")
+        out.append(f"| {block} | {fmt_time(median_ns(runs, direct))} | "
+                   f"{fmt_ratio(ratio(runs, f'processThroughVst3<VelmarinWay>/{block}', direct))} |")
+    counts = {}
+    for way in ("direct", "velmarin"):
+        path = os.path.join(results, f"callgrind.vst3-{way}.64")
+        if os.path.exists(path) and callgrind_total(path) is not None:
+            counts[way] = callgrind_total(path) / 200.0
+    if len(counts) == 2:
+        out += ["", f"Under callgrind, 64-sample blocks: {counts['direct']:,.0f} instructions per block directly, "
+                    f"{counts['velmarin']:,.0f} through Velmarin ({counts['velmarin'] / counts['direct']:.4f} ×, "
+                    f"{counts['velmarin'] - counts['direct']:+,.0f})."]
     return out
 
 
@@ -198,22 +207,25 @@ def realtime_section(results):
            "own `malloc` family and `pthread_mutex_lock`/`trylock`, which every library and plug-in in the "
            "process calls; system calls come from `strace -f`, cut to the audio thread between two marks. "
            "The near-zero pair does none of these itself, so its Velmarin row is Velmarin's own code; the "
-           "floor row of the examples is what the hosted plug-ins (and JUCE's hosting of them) do.", "",
+           "floor row of the examples is what the hosted plug-ins (and JUCE's hosting of them) do. The last "
+           "two rows are the whole path a DAW calls: our VST3 host's `process()` into the built bundle, "
+           "against the same host calling the two examples directly.", "",
            "| chain | way | allocations | locks | system calls |", "|---|---|---:|---:|---:|"]
-    for pair in ("near-zero", "examples"):
-        for way in ("floor", "velmarin", "graph"):
-            path = os.path.join(results, f"counts.{way}.{pair}")
-            if not os.path.exists(path):
-                continue
-            values = runner_output(path)
-            calls = None
-            trace = os.path.join(results, f"strace.{way}.{pair}")
-            if os.path.exists(trace) and "audio_thread" in values:
-                calls = strace_calls(trace, values["audio_thread"])
-            blocks = int(values.get("blocks", "1"))
-            calls_text = "n/a" if calls is None else f"{calls / blocks:.3f}"
-            out.append(f"| {pair} | {way} | {float(values['allocations_per_block']):.3f} | "
-                       f"{float(values['locks_per_block']):.3f} | {calls_text} |")
+    rows = [(pair, way, f"{way}.{pair}") for pair in ("near-zero", "examples") for way in ("floor", "velmarin", "graph")]
+    rows += [("examples through VST3", way, f"vst3-{way}") for way in ("direct", "velmarin")]
+    for pair, way, key in rows:
+        path = os.path.join(results, f"counts.{key}")
+        if not os.path.exists(path):
+            continue
+        values = runner_output(path)
+        calls = None
+        trace = os.path.join(results, f"strace.{key}")
+        if os.path.exists(trace) and "audio_thread" in values:
+            calls = strace_calls(trace, values["audio_thread"])
+        blocks = int(values.get("blocks", "1"))
+        calls_text = "n/a" if calls is None else f"{calls / blocks:.3f}"
+        out.append(f"| {pair} | {way} | {float(values['allocations_per_block']):.3f} | "
+                   f"{float(values['locks_per_block']):.3f} | {calls_text} |")
     return out
 
 
@@ -263,19 +275,23 @@ def vst3_parameters_section(runs):
            "tables, `restartComponent`; then the host reading every parameter's description, as a DAW does "
            "after the list changes), against the same host opening the two plug-ins directly and reading "
            "their parameters. Wall time.", "",
-           "| N per plug-in | Velmarin | direct | Velmarin / direct |", "|---:|---:|---:|---:|"]
-    xs, ys = [], []
+           "| N per plug-in | Velmarin | direct | Velmarin / direct | Velmarin − direct |", "|---:|---:|---:|---:|---:|"]
+    xs, ys, extra = [], [], []
     for n in (10, 1000, 10000):
         v = median_ns(runs, f"openProjectInVelmarin/{n}", "real_time")
         d = median_ns(runs, f"openPluginsDirectly/{n}", "real_time")
+        difference = fmt_time(v - d) if v is not None and d is not None and v > d else "n/a"
         out.append(f"| {n} | {fmt_time(v)} | {fmt_time(d)} | "
-                   f"{fmt_ratio(ratio(runs, f'openProjectInVelmarin/{n}', f'openPluginsDirectly/{n}', 'real_time'))} |")
-        if v is not None:
+                   f"{fmt_ratio(ratio(runs, f'openProjectInVelmarin/{n}', f'openPluginsDirectly/{n}', 'real_time'))} | {difference} |")
+        if v is not None and d is not None:
             xs.append(2 * n)
             ys.append(v)
+            extra.append(v - d)
     if len(xs) >= 2:
         slope, intercept = linear_fit(xs, ys)
-        out += ["", f"Least-squares line for Velmarin: {fmt_time(slope)} per published parameter plus {fmt_time(max(intercept, 0))}."]
+        extra_slope, extra_intercept = linear_fit(xs, extra)
+        out += ["", f"Least-squares lines, per published parameter: Velmarin {fmt_time(slope)} (plus {fmt_time(max(intercept, 0))}); "
+                    f"what Velmarin adds to opening the plug-ins directly {fmt_time(extra_slope)} (plus {fmt_time(max(extra_intercept, 0))})."]
     return out
 
 
@@ -304,14 +320,14 @@ def main():
             notes = text.split(NOTES_MARK, 1)[1]
 
     lines = ["# Benchmarks", "",
-             "Reproduce with `scripts/bench.sh` (about 15 minutes; it builds the release configuration, runs "
+             "Reproduce with `scripts/bench.sh` (about 5 minutes after the build; it builds the release configuration, runs "
              "every benchmark with repetitions in random order, the callgrind and strace counts, and rewrites "
              "this file). `scripts/bench.sh --quick` runs each benchmark once, briefly, as CI does.", "",
              f"Machine: {machine_description(context, results)}.", "",
              "Ratios are medians over paired repetitions, with the lowest and highest in brackets; below 1 "
              "means cheaper than the baseline.", ""]
     lines += audio_section(runs, results) + [""]
-    lines += vst3_section(vst3_runs) + [""]
+    lines += vst3_section(vst3_runs, results) + [""]
     lines += realtime_section(results) + [""]
     lines += state_section(runs) + vst3_parameters_section(vst3_runs) + [""]
     lines += loading_section(runs) + [""]

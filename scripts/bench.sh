@@ -59,5 +59,13 @@ for pair in near-zero examples; do
     done
 done
 
+for way in direct velmarin; do
+    under_display strace -f -qq -o "$results/strace.vst3-$way" \
+        "$bench/velmarin_vst3_bench" --run-blocks "$way" 64 1000 > "$results/counts.vst3-$way"
+    under_display valgrind --tool=callgrind --collect-atstart=no \
+        --callgrind-out-file="$results/callgrind.vst3-$way.64" \
+        "$bench/velmarin_vst3_bench" --run-blocks "$way" 64 200 > /dev/null 2>&1
+done
+
 python3 bench/report.py "$results" docs/benchmarks.md
 echo "Wrote docs/benchmarks.md."

@@ -33,6 +33,9 @@ namespace
     [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook, freeHook);
 }
 #else
+// Exported, so that plug-in modules loaded into a test see them too.
+ #define VELMARIN_EXPORTED __attribute__ ((visibility ("default")))
+
 extern "C"
 {
     void* __libc_malloc (std::size_t);
@@ -40,13 +43,13 @@ extern "C"
     void* __libc_realloc (void*, std::size_t);
     void* __libc_memalign (std::size_t, std::size_t);
 
-    void* malloc (std::size_t size)                         { noteAllocation(); return __libc_malloc (size); }
-    void* calloc (std::size_t count, std::size_t size)      { noteAllocation(); return __libc_calloc (count, size); }
-    void* realloc (void* p, std::size_t size)               { noteAllocation(); return __libc_realloc (p, size); }
-    void* memalign (std::size_t alignment, std::size_t size) { noteAllocation(); return __libc_memalign (alignment, size); }
-    void* aligned_alloc (std::size_t alignment, std::size_t size) { noteAllocation(); return __libc_memalign (alignment, size); }
+    VELMARIN_EXPORTED void* malloc (std::size_t size)                         { noteAllocation(); return __libc_malloc (size); }
+    VELMARIN_EXPORTED void* calloc (std::size_t count, std::size_t size)      { noteAllocation(); return __libc_calloc (count, size); }
+    VELMARIN_EXPORTED void* realloc (void* p, std::size_t size)               { noteAllocation(); return __libc_realloc (p, size); }
+    VELMARIN_EXPORTED void* memalign (std::size_t alignment, std::size_t size) { noteAllocation(); return __libc_memalign (alignment, size); }
+    VELMARIN_EXPORTED void* aligned_alloc (std::size_t alignment, std::size_t size) { noteAllocation(); return __libc_memalign (alignment, size); }
 
-    int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+    VELMARIN_EXPORTED int posix_memalign (void** result, std::size_t alignment, std::size_t size)
     {
         noteAllocation();
         *result = __libc_memalign (alignment, size);

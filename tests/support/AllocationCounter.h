@@ -8,7 +8,8 @@ namespace velmarin::test
 /** Counts heap allocations made by the calling thread while an instance is alive.
 
     Every malloc, calloc, realloc, aligned allocation and operator new of the process is seen,
-    also those inside JUCE and the C++ library; other threads are not counted.
+    also those inside JUCE, the C++ library and, in executables that export symbols, loaded
+    plug-in modules; other threads are not counted.
 */
 class AllocationCounter final
 {

@@ -1,6 +1,9 @@
+#include "ChainBlock.h"
 #include "EventList.h"
 #include "Vst3Module.h"
 #include "Vst3Plugin.h"
+
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,49 @@ TEST (PluginProcess, EmptyChainReturnsInputAndMidiUnchanged)
         EXPECT_EQ (second.sampleOffset, 100);
         EXPECT_EQ (second.noteOff.pitch, 60);
     }
+}
+
+// What a DAW's audio thread runs: Velmarin's wrapper, the chain and the two hosted plug-ins.
+TEST (PluginProcess, AFilledChainProcessesWithoutAllocating)
+{
+    std::string error;
+    std::shared_ptr<Vst3Module> module = Vst3Module::load (VELMARIN_BUNDLE, error);
+    ASSERT_NE (module, nullptr) << error;
+    auto plugin = Vst3Plugin::create (module, Vst3Plugin::firstAudioModuleClass, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    ASSERT_TRUE (plugin->prepare (48000.0, blockSize, error)) << error;
+
+    const std::string plugins = VELMARIN_PLUGINS_DIR;
+    ASSERT_TRUE (plugin->setState (frame ("<ChainState ChainViewMode=\"0\" MidiFile=\"" + plugins + "/vst3/ExampleArpeggiator.vst3\""
+                                          " SynthFile=\"" + plugins + "/vst3/ExampleSynth.vst3\"/>"),
+                                   error))
+        << error;
+
+    std::vector<float> left (blockSize), right (blockSize), outLeft (blockSize), outRight (blockSize);
+    const float* inputs[] = { left.data(), right.data() };
+    float* outputs[] = { outLeft.data(), outRight.data() };
+    EventList chord (8), none (1);
+
+    for (auto pitch : { 60, 64, 67 })
+        chord.addNoteOn (0, 0, (int16) pitch, 0.8f);
+
+    // The first blocks may set up what the plug-ins create lazily.
+    ASSERT_EQ (plugin->process (inputs, 2, outputs, 2, blockSize, &chord), kResultOk);
+
+    for (int block = 0; block < 16; ++block)
+        plugin->process (inputs, 2, outputs, 2, blockSize, &none);
+
+    float loudest = 0.0f;
+    const AllocationCounter allocations;
+
+    for (int block = 0; block < 400; ++block)
+    {
+        ASSERT_EQ (plugin->process (inputs, 2, outputs, 2, blockSize, &none), kResultOk);
+        loudest = std::max (loudest, std::abs (outLeft[0]) + std::abs (outLeft[blockSize / 2]));
+    }
+
+    EXPECT_EQ (allocations.getCount(), 0u);
+    EXPECT_GT (loudest, 0.0f) << "the chain played nothing";
 }
 
 } // namespace velmarin::test
