@@ -320,7 +320,7 @@ def main():
             notes = text.split(NOTES_MARK, 1)[1]
 
     lines = ["# Benchmarks", "",
-             "Reproduce with `scripts/bench.sh` (about 5 minutes after the build; it builds the release configuration, runs "
+             "Reproduce with `scripts/bench.sh` (about 10 minutes after the build; it builds the release configuration, runs "
              "every benchmark with repetitions in random order, the callgrind and strace counts, and rewrites "
              "this file). `scripts/bench.sh --quick` runs each benchmark once, briefly, as CI does.", "",
              f"Machine: {machine_description(context, results)}.", "",

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and rewrites docs/benchmarks.md from their results.
-#   scripts/bench.sh          the full run (about 15 minutes): timings with repetitions in random
+#   scripts/bench.sh          the full run (about 10 minutes after the build): timings with repetitions in random
 #                             order, callgrind instruction counts, counts per block, strace
 #   scripts/bench.sh --quick  every benchmark once and briefly, as CI runs them; checks only that
 #                             they run

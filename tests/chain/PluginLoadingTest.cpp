@@ -72,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P (Rows, PluginLoadFailures, ::testing::Values (
     // Listed by its factory, refused at creation: the format's own words are shown.
     LoadFailureCase { "creationFails", Slot::synth, [] { return LoadingFixture::vst3 ("CreationFails"); },
                       [] { return juce::String ("Unable to load VST-3 plug-in file"); } },
+    // Created, but without an edit controller: the instance fails late, and cleanly.
+    LoadFailureCase { "noEditController", Slot::synth, [] { return LoadingFixture::vst3 ("NoController"); },
+                      [] { return juce::String ("Unable to load VST-3 plug-in file"); } },
     LoadFailureCase { "noMidiOutputInMidiSlot", Slot::midi, [] { return LoadingFixture::vst3 ("SynthThirtyParameters"); },
                       LoadFailureMessages::noMidiOutput },
     LoadFailureCase { "realSynthInMidiSlot", Slot::midi, [] { return juce::String ("/usr/lib/vst/Kars-vst.so"); },
