@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -189,6 +190,31 @@ namespace
         { 10000, "vst3/TenThousandParameters.vst3" },
     };
 
+    using Clock = std::chrono::steady_clock;
+
+    /** Wall time of the two phases of opening a project, averaged over the iterations. */
+    struct Phases
+    {
+        double first = 0.0, second = 0.0;
+        int count = 0;
+
+        void add (Clock::time_point start, Clock::time_point middle, Clock::time_point end)
+        {
+            first += std::chrono::duration<double, std::milli> (middle - start).count();
+            second += std::chrono::duration<double, std::milli> (end - middle).count();
+            ++count;
+        }
+
+        void report (benchmark::State& state, const char* firstName, const char* secondName) const
+        {
+            if (count > 0)
+            {
+                state.counters[firstName] = first / count;
+                state.counters[secondName] = second / count;
+            }
+        }
+    };
+
     /** Reads every parameter's description, as a DAW does after the list changes. */
     Steinberg::int32 registerParameters (const Vst3Plugin& plugin)
     {
@@ -221,6 +247,7 @@ namespace
         chain.reset();
         std::shared_ptr<Vst3Module> module = Vst3Module::load (VELMARIN_BUNDLE, error);
         Steinberg::int32 published = 0;
+        Phases phases;
 
         for (auto _ : state)
         {
@@ -228,8 +255,11 @@ namespace
             auto velmarin = Vst3Plugin::create (module, Vst3Plugin::firstAudioModuleClass, error);
             state.ResumeTiming();
 
+            const auto start = Clock::now();
             velmarin->setState (project, error);
+            const auto restored = Clock::now();
             published = registerParameters (*velmarin);
+            phases.add (start, restored, Clock::now());
 
             state.PauseTiming();
             velmarin.reset();
@@ -237,6 +267,7 @@ namespace
         }
 
         state.counters["published"] = published;
+        phases.report (state, "restoreMs", "registerMs");
     }
 
     /** The same two plug-ins opened directly by the host, which reads both parameter lists. */
@@ -245,11 +276,15 @@ namespace
         const auto fixture = pluginPath (parameterFixtures.at (state.range (0)));
         Steinberg::int32 registered = 0;
 
+        Phases phases;
+
         for (auto _ : state)
         {
             std::string error;
+            const auto start = Clock::now();
             auto first = createPlugin (fixture, error);
             auto second = createPlugin (fixture, error);
+            const auto created = Clock::now();
 
             if (first == nullptr || second == nullptr)
             {
@@ -258,6 +293,7 @@ namespace
             }
 
             registered = registerParameters (*first) + registerParameters (*second);
+            phases.add (start, created, Clock::now());
 
             state.PauseTiming();
             first.reset();
@@ -266,6 +302,7 @@ namespace
         }
 
         state.counters["published"] = registered;
+        phases.report (state, "openMs", "registerMs");
     }
 }
 

@@ -66,6 +66,12 @@ def fmt_time(ns):
     return f"{ns:.3g} ns"
 
 
+def fmt_counter_ms(runs, name, counter):
+    """The median of a per-iteration time in milliseconds that a benchmark reports as a counter."""
+    values = [e[counter] for e in runs.get(name, {}).values() if counter in e]
+    return fmt_time(statistics.median(values) * 1e6) if values else "n/a"
+
+
 def fmt_bytes(n):
     for unit, scale in (("MiB", 1 << 20), ("KiB", 1 << 10)):
         if n >= scale:
@@ -274,15 +280,20 @@ def vst3_parameters_section(runs):
            "parameters (Velmarin's restore: loading both, publishing, rebuilding the client's parameter "
            "tables, `restartComponent`; then the host reading every parameter's description, as a DAW does "
            "after the list changes), against the same host opening the two plug-ins directly and reading "
-           "their parameters. Wall time.", "",
-           "| N per plug-in | Velmarin | direct | Velmarin / direct | Velmarin − direct |", "|---:|---:|---:|---:|---:|"]
+           "their parameters. Wall time; the last two columns split Velmarin's time into its restore (`setState`: "
+           "loading both plug-ins, publishing, rebuilding the client's tables, `restartComponent`) and the host "
+           "reading the list (`getParameterCount`/`getParameterInfo` for every entry).", "",
+           "| N per plug-in | Velmarin | direct | Velmarin / direct | Velmarin − direct | restore | reading the list |",
+           "|---:|---:|---:|---:|---:|---:|---:|"]
     xs, ys, extra = [], [], []
     for n in (10, 1000, 10000):
         v = median_ns(runs, f"openProjectInVelmarin/{n}", "real_time")
         d = median_ns(runs, f"openPluginsDirectly/{n}", "real_time")
         difference = fmt_time(v - d) if v is not None and d is not None and v > d else "n/a"
         out.append(f"| {n} | {fmt_time(v)} | {fmt_time(d)} | "
-                   f"{fmt_ratio(ratio(runs, f'openProjectInVelmarin/{n}', f'openPluginsDirectly/{n}', 'real_time'))} | {difference} |")
+                   f"{fmt_ratio(ratio(runs, f'openProjectInVelmarin/{n}', f'openPluginsDirectly/{n}', 'real_time'))} | {difference} | "
+                   f"{fmt_counter_ms(runs, f'openProjectInVelmarin/{n}', 'restoreMs')} | "
+                   f"{fmt_counter_ms(runs, f'openProjectInVelmarin/{n}', 'registerMs')} |")
         if v is not None and d is not None:
             xs.append(2 * n)
             ys.append(v)
