@@ -100,16 +100,19 @@ namespace
 
 ChainStateBlock ChainStateBlock::forPlugins (const std::string& midiPluginPath, const std::string& synthPluginPath)
 {
-    const auto document = std::string (rootTag) + " ChainViewMode=\"2\" " + midiFile + "=\"" + escape (midiPluginPath)
-                        + "\" " + synthFile + "=\"" + escape (synthPluginPath) + "\"/>";
+    return frame (std::string (rootTag) + " ChainViewMode=\"2\" " + midiFile + "=\"" + escape (midiPluginPath)
+                  + "\" " + synthFile + "=\"" + escape (synthPluginPath) + "\"/>");
+}
 
+ChainStateBlock ChainStateBlock::frame (const std::string& documentText)
+{
     std::vector<std::uint8_t> framed (std::begin (magic), std::end (magic));
-    const auto length = (std::uint32_t) document.size();
+    const auto length = (std::uint32_t) documentText.size();
 
     for (int shift = 0; shift < 32; shift += 8)
         framed.push_back ((std::uint8_t) (length >> shift));
 
-    framed.insert (framed.end(), document.begin(), document.end());
+    framed.insert (framed.end(), documentText.begin(), documentText.end());
     framed.push_back (0);
     return ChainStateBlock (std::move (framed));
 }
@@ -138,7 +141,7 @@ std::string ChainStateBlock::findFramingProblem() const
 
 std::string ChainStateBlock::getDocument() const
 {
-    if (bytes.size() <= headerSize)
+    if (bytes.size() <= headerSize || ! std::equal (std::begin (magic), std::end (magic), bytes.begin()))
         return {};
 
     const auto length = (std::size_t) bytes[4] | (std::size_t) bytes[5] << 8

@@ -27,6 +27,9 @@ public:
     */
     static ChainStateBlock forPlugins (const std::string& midiPluginPath, const std::string& synthPluginPath);
 
+    /** Any text framed as Velmarin frames its document (tests hand Velmarin malformed ones). */
+    static ChainStateBlock frame (const std::string& documentText);
+
     explicit ChainStateBlock (std::vector<std::uint8_t> bytes);
 
     const std::vector<std::uint8_t>& getBytes() const noexcept     { return bytes; }
@@ -42,8 +45,10 @@ public:
     /** A capacity attribute as a number; 0 when missing or not a plain decimal number. */
     int getCapacity (const std::string& name) const;
 
-private:
+    /** The framed text, cut to what the block holds; empty when the block is not framed. */
     std::string getDocument() const;
+
+private:
 
     std::vector<std::uint8_t> bytes;
 };
