@@ -1,27 +1,9 @@
 #include "bench/BenchPluginInstance.h"
 
+#include "tests/support/PlainHostedParameter.h"
+
 namespace velmarin::bench
 {
-namespace
-{
-    class BenchParameter final : public juce::AudioPluginInstance::HostedParameter
-    {
-    public:
-        explicit BenchParameter (int index) : id ("p" + juce::String (index)) {}
-
-        juce::String getParameterID() const override                    { return id; }
-        float getValue() const override                                 { return value; }
-        void setValue (float newValue) override                         { value = newValue; }
-        float getDefaultValue() const override                          { return 0.5f; }
-        juce::String getName (int maximumLength) const override         { return id.substring (0, maximumLength); }
-        juce::String getLabel() const override                          { return {}; }
-        float getValueForText (const juce::String& text) const override { return text.getFloatValue(); }
-
-    private:
-        juce::String id;
-        float value = 0.5f;
-    };
-}
 
 BenchPluginInstance::BenchPluginInstance (bool isMidiPlugin, int numParameters, size_t stateBytes)
     : juce::AudioPluginInstance (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -29,7 +11,7 @@ BenchPluginInstance::BenchPluginInstance (bool isMidiPlugin, int numParameters, 
       midiPlugin (isMidiPlugin)
 {
     for (auto i = 0; i < numParameters; ++i)
-        addHostedParameter (std::make_unique<BenchParameter> (i));
+        addHostedParameter (std::make_unique<test::PlainHostedParameter> ("p" + juce::String (i)));
 
     state.setSize (stateBytes);
     juce::Random random (42);

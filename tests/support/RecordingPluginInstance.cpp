@@ -1,5 +1,7 @@
 #include "tests/support/RecordingPluginInstance.h"
 
+#include "tests/support/PlainHostedParameter.h"
+
 namespace velmarin::test
 {
 
@@ -19,32 +21,10 @@ RecordingPluginInstance::~RecordingPluginInstance()
     journal.calls.push_back (name + " deleted");
 }
 
-namespace
-{
-    // What a hosting format gives its instances: a plain parameter with a text identifier.
-    class TestParameter final : public juce::AudioPluginInstance::HostedParameter
-    {
-    public:
-        explicit TestParameter (juce::String idIn) : id (std::move (idIn)) {}
-
-        juce::String getParameterID() const override                    { return id; }
-        float getValue() const override                                 { return value; }
-        void setValue (float newValue) override                         { value = newValue; }
-        float getDefaultValue() const override                          { return 0.5f; }
-        juce::String getName (int maximumLength) const override         { return id.substring (0, maximumLength); }
-        juce::String getLabel() const override                          { return {}; }
-        float getValueForText (const juce::String& text) const override { return text.getFloatValue(); }
-
-    private:
-        juce::String id;
-        float value = 0.5f;
-    };
-}
-
 void RecordingPluginInstance::addTestParameters (int count)
 {
     for (int i = 0; i < count; ++i)
-        addHostedParameter (std::make_unique<TestParameter> ("p" + juce::String (getParameters().size())));
+        addHostedParameter (std::make_unique<PlainHostedParameter> ("p" + juce::String (getParameters().size())));
 }
 
 void RecordingPluginInstance::fillInPluginDescription (juce::PluginDescription& description) const
