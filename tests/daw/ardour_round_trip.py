@@ -1,0 +1,289 @@
+#!/usr/bin/env python3
+"""Velmarin in Ardour 7, as a user meets it: a project with Velmarin as a MIDI track's instrument
+holding a chain is saved and closed; it is opened again in a fresh Ardour, a held chord is played
+through it, and the project is saved again.
+
+Velmarin is handed its chain the way Ardour hands a plug-in its saved state when a project opens:
+the chain's state is written into the project where Ardour keeps Velmarin's state, and Ardour
+opens the project, restores Velmarin from it, saves and closes it. For the VST3 examples the state
+is the one velmarin-host --save-state writes; the VST 2 examples are named to Velmarin in a chain
+document of only their paths, which velmarin-host cannot build (it hosts VST3 plug-ins only), and
+the state Velmarin then saves is the one that must last.
+
+The test fails when Ardour cannot load Velmarin, when the reopened chain is silent (or an empty
+Velmarin is not), or when the state Ardour keeps in the project is not byte for byte the one
+Velmarin was given. It prints what Ardour lists as Velmarin's parameters after the reopen.
+
+Ardour runs with its settings, caches and home folder inside the work folder, so no user's Ardour
+settings are read or touched. A failed run keeps the work folder and names it.
+"""
+
+import argparse
+import base64
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+from pathlib import Path
+
+SESSION_NAME = "round-trip"
+ARDOUR_TIMEOUT_SECONDS = 180
+AUDIBLE_DBFS = -60.0
+SILENT_DBFS = -120.0
+
+
+class RoundTripFailure(Exception):
+    pass
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--case", required=True, choices=["vst3", "vst2", "empty"],
+                        help="the example chain in VST3 form, in VST 2 form, or no chain")
+    parser.add_argument("--ardour-lua", required=True)
+    parser.add_argument("--vst3-scanner", required=True)
+    parser.add_argument("--session-script", required=True)
+    parser.add_argument("--bundle", required=True, help="the built Velmarin.vst3")
+    parser.add_argument("--host-tool", required=True, help="the built velmarin-host")
+    parser.add_argument("--plugins-dir", required=True, help="the example plug-ins (vst3/ and vst/)")
+    parser.add_argument("--work-dir", required=True)
+    return parser.parse_args()
+
+
+def run(command, log_path, environment, what):
+    """Runs a command with its output in log_path; fails naming the log when it does not succeed."""
+    try:
+        with open(log_path, "wb") as log:
+            result = subprocess.run(command, stdout=log, stderr=subprocess.STDOUT, env=environment,
+                                    timeout=ARDOUR_TIMEOUT_SECONDS, check=False)
+    except FileNotFoundError:
+        raise RoundTripFailure(f"{what}: {command[0]} is missing (scripts/install-deps.sh installs it)")
+    except subprocess.TimeoutExpired:
+        raise RoundTripFailure(f"{what}: no end after {ARDOUR_TIMEOUT_SECONDS} s; its output is in {log_path}")
+
+    output = Path(log_path).read_text(errors="replace")
+    if result.returncode != 0:
+        errors = [line for line in output.splitlines() if line.startswith(("Error", "[ERROR]"))]
+        raise RoundTripFailure(f"{what} failed with status {result.returncode}: "
+                               f"{errors[-1] if errors else 'see the log'}; its output is in {log_path}")
+    return output
+
+
+def results(output):
+    """The RESULT lines of the session script, as (key, fields) pairs."""
+    found = []
+    for line in output.splitlines():
+        if line.startswith("RESULT "):
+            key, *fields = line[len("RESULT "):].split("\t")
+            found.append((key, fields))
+    return found
+
+
+def single_result(output, key, log_path):
+    values = [fields[0] for k, fields in results(output) if k == key]
+    if len(values) != 1:
+        raise RoundTripFailure(f"the session script reported no {key}; its output is in {log_path}")
+    return values[0]
+
+
+def parameters(output):
+    return [fields[1] for key, fields in results(output) if key == "parameter"]
+
+
+def scanned_identity(cache_dir, bundle):
+    """Velmarin's class ID and name as Ardour's scanner cached them."""
+    for cache_file in Path(cache_dir).rglob("*.v3i"):
+        root = ElementTree.parse(cache_file).getroot()
+        if Path(root.get("bundle", "")).resolve() != Path(bundle).resolve():
+            continue
+        for info in root.iter("VST3Info"):
+            return info.get("uid"), info.get("name")
+    raise RoundTripFailure(f"Ardour's VST3 scanner cached nothing for {bundle} in {cache_dir}")
+
+
+def saved_state_file(class_id, component_state):
+    """A VST3 plug-in's state as Ardour keeps it in a project (the layout of a VST3 preset file):
+    a header naming the class, the component's state, and the list of chunks with one entry."""
+    header_size = 4 + 4 + 32 + 8
+    list_offset = header_size + len(component_state)
+    header = b"VST3" + struct.pack("<i", 1) + class_id.encode("ascii") + struct.pack("<q", list_offset)
+    chunk_list = b"List" + struct.pack("<i", 1) + b"Comp" + struct.pack("<qq", header_size, len(component_state))
+    return header + component_state + chunk_list
+
+
+def state_element(session_file, plugin_name):
+    """The XML element in which the session keeps the plug-in's state, base64-encoded."""
+    root = ElementTree.parse(session_file).getroot()
+    chunks = [processor.find("vst3/chunk") for processor in root.iter("Processor")
+              if processor.get("type") == "vst3" and processor.get("name") == plugin_name]
+    if len(chunks) != 1 or chunks[0] is None or not (chunks[0].text or "").strip():
+        raise RoundTripFailure(f"{session_file} holds no saved state of {plugin_name}")
+    return chunks[0].text.strip()
+
+
+def component_state_in_session(session_file, plugin_name):
+    """The component state of the plug-in as the session keeps it: the "Comp" chunk of its
+    saved state."""
+    data = base64.b64decode(state_element(session_file, plugin_name))
+    problem = f"the state of {plugin_name} in {session_file}"
+    if len(data) < 48 or data[:4] != b"VST3":
+        raise RoundTripFailure(f"{problem} does not start with a VST3 state header")
+    (list_offset,) = struct.unpack_from("<q", data, 40)
+    if data[list_offset:list_offset + 4] != b"List":
+        raise RoundTripFailure(f"{problem} has no chunk list")
+    (count,) = struct.unpack_from("<i", data, list_offset + 4)
+    for index in range(count):
+        entry = list_offset + 8 + index * 20
+        offset, size = struct.unpack_from("<qq", data, entry + 4)
+        if data[entry:entry + 4] == b"Comp":
+            return data[offset:offset + size]
+    raise RoundTripFailure(f"{problem} has no component state")
+
+
+def put_state_into_session(session_file, plugin_name, class_id, component_state):
+    """Writes the component state where the session keeps the plug-in's state, leaving the rest
+    of the file as Ardour wrote it."""
+    old = state_element(session_file, plugin_name)
+    text = Path(session_file).read_text()
+    if text.count(old) != 1:
+        raise RoundTripFailure(f"the state of {plugin_name} in {session_file} is not unique in the file")
+    new = base64.b64encode(saved_state_file(class_id, component_state)).decode("ascii")
+    Path(session_file).write_text(text.replace(old, new))
+
+
+def chain_document(midi_plugin, synth_plugin):
+    """Velmarin's state for a project that names the two plug-ins and nothing else: "VC2!", the
+    document's length (32 bits, little endian), the document and a zero byte."""
+    def attribute(text):
+        return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+    document = (f'<ChainState ChainViewMode="2" MidiFile="{attribute(midi_plugin)}" '
+                f'SynthFile="{attribute(synth_plugin)}"/>').encode("utf-8")
+    return b"VC2!" + struct.pack("<I", len(document)) + document + b"\0"
+
+
+def describe_difference(expected, actual):
+    if len(expected) != len(actual):
+        return f"{len(actual)} bytes instead of {len(expected)}"
+    first = next(i for i, (a, b) in enumerate(zip(expected, actual)) if a != b)
+    return f"same length ({len(expected)} bytes), first difference at byte {first}"
+
+
+def round_trip(arguments, work):
+    # Ardour finds a plug-in's cache entry by the bundle's path as found in VST3_PATH, so the
+    # scanner is given that path too.
+    bundle = str(Path(arguments.bundle).resolve())
+    home = work / "home"
+    environment = dict(os.environ)
+    environment.update({
+        "HOME": str(home),
+        "XDG_CONFIG_HOME": str(work / "config"),
+        "XDG_CACHE_HOME": str(work / "cache"),
+        "XDG_DATA_HOME": str(work / "data"),
+        # The scanner and the headless session look for VST3 plug-ins here and in ~/.vst3.
+        "VST3_PATH": str(Path(bundle).parent),
+        # The scanner is linked against Ardour's private libraries, next to it.
+        "LD_LIBRARY_PATH": os.pathsep.join(filter(None, [str(Path(arguments.vst3_scanner).parent),
+                                                         os.environ.get("LD_LIBRARY_PATH")])),
+    })
+    for folder in ("home", "config", "cache", "data"):
+        (work / folder).mkdir(parents=True)
+
+    run([arguments.vst3_scanner, "--force", bundle], work / "scan.log", environment,
+        "Ardour's VST3 scanner on Velmarin")
+    class_id, plugin_name = scanned_identity(work / "cache", bundle)
+
+    session = work / "session"
+    session_file = session / f"{SESSION_NAME}.ardour"
+    script = arguments.session_script
+
+    def ardour(mode):
+        log = work / f"{mode}.log"
+        what = {"create": "creating the project", "resave": "reopening and saving the project",
+                "play": "reopening the project and playing it"}[mode]
+        output = run([arguments.ardour_lua, script, mode, str(session), SESSION_NAME, plugin_name],
+                     log, environment, f"Ardour, {what},")
+        return output, log
+
+    ardour("create")
+
+    given = None
+    if arguments.case == "vst3":
+        plugins = Path(arguments.plugins_dir) / "vst3"
+        state_file = work / "chain.state"
+        run([arguments.host_tool, "--plugin", bundle,
+             "--midi", str(plugins / "ExampleArpeggiator.vst3"), "--synth", str(plugins / "ExampleSynth.vst3"),
+             "--save-state", str(state_file)],
+            work / "save-state.log", environment, "velmarin-host --save-state")
+        given = state_file.read_bytes()
+        put_state_into_session(session_file, plugin_name, class_id, given)
+    elif arguments.case == "vst2":
+        plugins = Path(arguments.plugins_dir) / "vst"
+        for plugin in ("ExampleArpeggiator.so", "ExampleSynth.so"):
+            if not (plugins / plugin).is_file():
+                raise RoundTripFailure(f"the example plug-in {plugins / plugin} is missing")
+        put_state_into_session(session_file, plugin_name, class_id,
+                               chain_document(str(plugins / "ExampleArpeggiator.so"),
+                                              str(plugins / "ExampleSynth.so")))
+
+    # The project as saved with Velmarin holding the chain.
+    ardour("resave")
+    saved = component_state_in_session(session_file, plugin_name)
+    if given is not None and saved != given:
+        raise RoundTripFailure(f"Ardour's save of {session_file} keeps a different state of Velmarin than the one "
+                               f"it was given ({work / 'chain.state'}): {describe_difference(given, saved)}")
+    if arguments.case == "vst2" and b"ExampleSynth.so" not in saved:
+        raise RoundTripFailure(f"Velmarin's saved state in {session_file} does not name the VST 2 synth")
+
+    played, play_log = ardour("play")
+    peak = float(single_result(played, "master-peak-dbfs", play_log))
+    count = int(single_result(played, "parameter-count", play_log))
+    names = parameters(played)
+
+    print(f"Ardour 7.3, {describe_case(arguments.case)}:")
+    print(f"  loads: yes; Velmarin's state in the project: {len(saved)} bytes")
+    print(f"  master peak while a chord is held after the reopen: {peak:.1f} dBFS")
+    print(f"  parameters Ardour lists after the reopen: {count}" + (": " + ", ".join(names) if names else ""))
+
+    if arguments.case == "empty" and peak > SILENT_DBFS:
+        raise RoundTripFailure(f"an empty Velmarin is not silent after the reopen: the master bus peaked at "
+                               f"{peak:.1f} dBFS; the session is {session_file}, the log {play_log}")
+    if arguments.case != "empty" and not peak > AUDIBLE_DBFS:
+        raise RoundTripFailure(f"the reopened chain is silent: the master bus peaked at {peak:.1f} dBFS "
+                               f"(at least {AUDIBLE_DBFS:.0f} expected); the session is {session_file}, "
+                               f"the log {play_log}")
+
+    saved_again = component_state_in_session(session_file, plugin_name)
+    if saved_again != saved:
+        raise RoundTripFailure(f"after the reopen, {session_file} keeps a different state of Velmarin than before: "
+                               f"{describe_difference(saved, saved_again)}")
+    print(f"  state through save, reopen and save: byte for byte the same")
+
+
+def describe_case(case):
+    return {"vst3": "the example chain in VST3 form",
+            "vst2": "the example chain in VST 2 form",
+            "empty": "an empty Velmarin"}[case]
+
+
+def main():
+    arguments = parse_arguments()
+    work = Path(arguments.work_dir).resolve()
+    if work.exists():
+        shutil.rmtree(work)
+    work.mkdir(parents=True)
+
+    try:
+        round_trip(arguments, work)
+    except RoundTripFailure as failure:
+        print(f"FAILED ({describe_case(arguments.case)}): {failure}", file=sys.stderr)
+        print(f"The session, its logs and Ardour's settings are kept in {work}", file=sys.stderr)
+        return 1
+
+    shutil.rmtree(work)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

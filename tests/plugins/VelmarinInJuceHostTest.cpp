@@ -1,0 +1,194 @@
+// The built Velmarin.vst3 as a JUCE-based host loads it: through AudioPluginFormatManager and
+// createPluginInstance, handed its chain with setStateInformation and saved with
+// getStateInformation, then reopened in a fresh instance as a project would be. The test prints
+// how many parameters the host lists before and after the state arrives.
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <iostream>
+
+namespace velmarin::test
+{
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+
+    juce::String examplePath (const juce::String& fileName, bool vst3)
+    {
+        return juce::File (VELMARIN_PLUGINS_DIR).getChildFile (vst3 ? "vst3" : "vst").getChildFile (fileName).getFullPathName();
+    }
+
+    /** Velmarin's state for a project that names its two plug-ins and nothing else: "VC2!", the
+        document's length (32 bits, little endian), the document and a zero byte.
+    */
+    juce::MemoryBlock chainNaming (const juce::String& midiPlugin, const juce::String& synthPlugin)
+    {
+        juce::XmlElement chain ("ChainState");
+        chain.setAttribute ("ChainViewMode", 2);
+        chain.setAttribute ("MidiFile", midiPlugin);
+        chain.setAttribute ("SynthFile", synthPlugin);
+        const auto text = chain.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+
+        juce::MemoryOutputStream block;
+        block.write ("VC2!", 4);
+        block.writeInt ((int) text.getNumBytesAsUTF8());
+        block.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        block.writeByte (0);
+        return block.getMemoryBlock();
+    }
+
+    /** A VST3 plug-in's state as JUCE's hosting keeps it in a project: XML in JUCE's binary
+        framing, with the component's state base64-encoded under IComponent.
+    */
+    juce::MemoryBlock juceHostState (const juce::MemoryBlock& componentState)
+    {
+        juce::XmlElement state ("VST3PluginState");
+        state.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (state, block);
+        return block;
+    }
+
+    juce::MemoryBlock componentStateIn (const juce::MemoryBlock& hostState)
+    {
+        juce::MemoryBlock component;
+
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+            if (auto* element = xml->getChildByName ("IComponent"))
+                component.fromBase64Encoding (element->getAllSubText());
+
+        return component;
+    }
+
+    struct JuceHost
+    {
+        JuceHost()
+        {
+            formats.addDefaultFormats();
+            juce::VST3PluginFormat vst3;
+            vst3.findAllTypesForFile (found, VELMARIN_BUNDLE);
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> open()
+        {
+            if (found.isEmpty())
+                return {};
+
+            juce::String error;
+            auto instance = formats.createPluginInstance (*found.getFirst(), sampleRate, blockSize, error);
+            EXPECT_NE (instance, nullptr) << error;
+            return instance;
+        }
+
+        juce::AudioPluginFormatManager formats;
+        juce::OwnedArray<juce::PluginDescription> found;
+    };
+
+    /** The loudest sample while a C major chord is held for a second. */
+    float playChord (juce::AudioPluginInstance& instance)
+    {
+        instance.prepareToPlay (sampleRate, blockSize);
+        juce::AudioBuffer<float> buffer (juce::jmax (2, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()), blockSize);
+        juce::MidiBuffer midi;
+        float peak = 0.0f;
+
+        for (int block = 0; block < (int) sampleRate / blockSize; ++block)
+        {
+            buffer.clear();
+            midi.clear();
+
+            if (block == 0)
+                for (auto note : { 60, 64, 67 })
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+
+            instance.processBlock (buffer, midi);
+            peak = juce::jmax (peak, buffer.getMagnitude (0, blockSize));
+        }
+
+        instance.releaseResources();
+        return peak;
+    }
+
+    std::string namesOf (juce::AudioPluginInstance& instance)
+    {
+        juce::StringArray names;
+
+        for (auto* parameter : instance.getParameters())
+            names.add (parameter->getName (64));
+
+        return names.joinIntoString (", ").toStdString();
+    }
+
+    struct ChainCase
+    {
+        const char* name;
+        bool vst3;
+    };
+
+    std::ostream& operator<< (std::ostream& stream, const ChainCase& chain)
+    {
+        return stream << chain.name;
+    }
+
+    class VelmarinInJuceHost : public ::testing::TestWithParam<ChainCase> {};
+} // namespace
+
+TEST_P (VelmarinInJuceHost, KeepsAndPlaysTheChainThroughSaveAndReopen)
+{
+    const auto vst3 = GetParam().vst3;
+    const auto extension = vst3 ? ".vst3" : ".so";
+    JuceHost host;
+    ASSERT_FALSE (host.found.isEmpty()) << "JUCE's VST3 format finds no plug-in in " << VELMARIN_BUNDLE;
+
+    // The project is made: Velmarin gets its chain, plays it and is saved.
+    auto first = host.open();
+    ASSERT_NE (first, nullptr);
+    const auto listedOnCreation = first->getParameters().size();
+    const auto given = juceHostState (chainNaming (examplePath (juce::String ("ExampleArpeggiator") + extension, vst3),
+                                                   examplePath (juce::String ("ExampleSynth") + extension, vst3)));
+    first->setStateInformation (given.getData(), (int) given.getSize());
+    const auto listedWithTheChain = first->getParameters().size();
+    const auto firstPeak = playChord (*first);
+    juce::MemoryBlock project;
+    first->getStateInformation (project);
+    first.reset();
+
+    const auto savedComponent = componentStateIn (project);
+    ASSERT_GT (savedComponent.getSize(), 0u) << "the saved project holds no state of Velmarin";
+    EXPECT_GT (firstPeak, 0.01f) << "the chain Velmarin was given is silent";
+
+    // The project is reopened in a fresh instance, played and saved again.
+    auto reopened = host.open();
+    ASSERT_NE (reopened, nullptr);
+    const auto listedOnReopening = reopened->getParameters().size();
+    reopened->setStateInformation (project.getData(), (int) project.getSize());
+    const auto listedAfterReopening = reopened->getParameters().size();
+    const auto reopenedPeak = playChord (*reopened);
+    juce::MemoryBlock savedAgain;
+    reopened->getStateInformation (savedAgain);
+
+    EXPECT_GT (reopenedPeak, 0.01f) << "the reopened chain is silent";
+    EXPECT_EQ (componentStateIn (savedAgain), savedComponent) << "Velmarin's state changed through the reopen";
+
+    std::cout << "JUCE 7.0.5 hosting, the example chain in " << GetParam().name << " form:\n"
+              << "  parameters listed on creation: " << listedOnCreation
+              << ", after the chain arrives: " << listedWithTheChain << "\n"
+              << "  after reopening the project: on creation " << listedOnReopening
+              << ", after the state arrives " << listedAfterReopening
+              << (listedAfterReopening > 0 ? ": " + namesOf (*reopened) : std::string()) << "\n"
+              << "  peak while a chord is held: " << juce::Decibels::gainToDecibels (firstPeak)
+              << " dBFS, after the reopen " << juce::Decibels::gainToDecibels (reopenedPeak) << " dBFS\n"
+              << "  Velmarin's state through save and reopen: " << savedComponent.getSize() << " bytes, "
+              << (componentStateIn (savedAgain) == savedComponent ? "the same" : "changed") << "\n";
+    RecordProperty ("ParametersOnCreation", listedOnCreation);
+    RecordProperty ("ParametersWithTheChain", listedWithTheChain);
+    RecordProperty ("ParametersAfterReopening", listedAfterReopening);
+}
+
+INSTANTIATE_TEST_SUITE_P (BothFormats, VelmarinInJuceHost,
+                          ::testing::Values (ChainCase { "VST3", true }, ChainCase { "VST 2", false }),
+                          [] (const auto& info) { return std::string (info.param.vst3 ? "VST3" : "VST2"); });
+
+} // namespace velmarin::test
