@@ -2,6 +2,7 @@
 
 #include "chain/ChainStateDocument.h"
 #include "editor/VelmarinAudioProcessorEditor.h"
+#include "processor/ProcessorIds.h"
 
 namespace velmarin
 {
@@ -50,8 +51,8 @@ void VelmarinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     using Doc = ChainStateDocument;
     juce::XmlElement document (Doc::rootTag());
 
-    const auto pending = pendingViewMode.load();
-    document.setAttribute (Doc::viewMode(), pending >= 0 ? pending : (int) getViewModeValue().getValue());
+    // Hosts save from worker threads too (autosave); the state tree belongs to the message thread.
+    document.setAttribute (Doc::viewMode(), getSavedViewMode());
 
     writeSlot (document, midiSlot, midiPluginMaxParams, Doc::midiData(), Doc::midiFile(), Doc::midiCapacity());
     writeSlot (document, synthSlot, synthPluginMaxParams, Doc::synthData(), Doc::synthFile(), Doc::synthCapacity());
@@ -91,22 +92,25 @@ void VelmarinAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
 void VelmarinAudioProcessor::applyRestoredViewMode (int mode)
 {
-    // The state tree and the editor belong to the message thread; a host may restore from any.
-    auto apply = [processor = juce::WeakReference<VelmarinAudioProcessor> (this), mode]
+    // Saves write this request from now on. The state tree and the editor belong to the message
+    // thread, and a host may restore from any; a click or a restore that comes later wins.
+    const auto generation = requestViewMode (mode);
+
+    auto apply = [processor = weakThis, mode, generation]
     {
         auto* self = processor.get();
 
         if (self == nullptr)
             return;
 
-        self->setViewMode (mode);
-        self->pendingViewMode = -1;
+        if (self->isLatestViewModeRequest (generation))
+            self->uiState.setProperty (ids::columnMode(), mode, nullptr);
 
         if (self->mainEditor == nullptr)
             return;
 
         for (auto* slot : { &self->midiSlot, &self->synthSlot })
-            if (slot->instance != nullptr && slot->editor == nullptr && self->mainEditor != nullptr)
+            if (slot->isReady() && slot->editor == nullptr && self->mainEditor != nullptr)
                 slot->editor = slot->instance->createEditor();
 
         if (self->mainEditor != nullptr)
@@ -119,7 +123,6 @@ void VelmarinAudioProcessor::applyRestoredViewMode (int mode)
         return;
     }
 
-    pendingViewMode = mode;
     juce::MessageManager::callAsync (std::move (apply));
 }
 

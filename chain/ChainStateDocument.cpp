@@ -112,11 +112,14 @@ std::unique_ptr<juce::XmlElement> ChainStateDocument::read (const void* data, in
     if (juce::ByteOrder::littleEndianInt (bytes) != framingMagic)
         return {};
 
-    const auto declaredLength = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
-    const auto length = juce::jmin (declaredLength, (size_t) sizeInBytes - 8);
+    // Signed, as the framework's own reader takes it: a length of 2^31 or more is negative and
+    // the block is not ours.
+    const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
 
-    if (length == 0)
+    if (declaredLength <= 0)
         return {};
+
+    const auto length = juce::jmin (declaredLength, sizeInBytes - 8);
 
     // JUCE's XML reader walks past the end of text that ends inside a multi-byte sequence.
     const auto* text = reinterpret_cast<const char*> (bytes + 8);

@@ -21,10 +21,11 @@ void VelmarinAudioProcessor::loadFromDocument (HostedSlot& slot, const juce::Xml
         return;
 
     const auto path = document.getStringAttribute (fileAttribute);
-    loadPluginIntoSlot (slot, path);
+    const auto result = loadPluginIntoSlot (slot, path);
 
-    // A plug-in that is missing for now (an unmounted drive, another machine) stays in the project.
-    const auto missing = slot.instance == nullptr && path.isNotEmpty();
+    // A plug-in that is missing for now (an unmounted drive, another machine) stays in the
+    // project; one refused for what it is would only be refused again on every open.
+    const auto missing = slot.instance == nullptr && path.isNotEmpty() && result != LoadResult::refused;
     slot.missingPluginPath = missing ? path : juce::String();
     slot.missingPluginState = missing ? document.getStringAttribute (dataAttribute) : juce::String();
 }

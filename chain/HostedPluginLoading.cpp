@@ -29,13 +29,22 @@ namespace
     }
 }
 
-void VelmarinAudioProcessor::loadPluginIntoSlot (HostedSlot& slot, const juce::String& path)
+VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (HostedSlot& slot, const juce::String& path)
 {
     if (slot.instance != nullptr || path.isEmpty())
-        return;
+        return LoadResult::nothingToDo;
 
     const auto title = LoadFailureMessages::title();
-    auto fail = [this, &title] (const juce::String& message) { showLoadFailure (title, message); };
+    auto fail = [this, &title] (const juce::String& message)
+    {
+        showLoadFailure (title, message);
+        return LoadResult::unavailable;
+    };
+    auto refuse = [this, &title] (const juce::String& message)
+    {
+        showLoadFailure (title, message);
+        return LoadResult::refused;
+    };
 
     juce::KnownPluginList knownPlugins;
     std::vector<std::unique_ptr<juce::AudioPluginFormat>> formats;
@@ -52,13 +61,20 @@ void VelmarinAudioProcessor::loadPluginIntoSlot (HostedSlot& slot, const juce::S
     const auto description = *found.getFirst();
 
     if (description.name.equalsIgnoreCase (LoadFailureMessages::reservedPluginName()))
-        return fail (LoadFailureMessages::reservedName());
+        return refuse (LoadFailureMessages::reservedName());
 
     if (! description.isInstrument)
-        return fail (LoadFailureMessages::notAnInstrument());
+        return refuse (LoadFailureMessages::notAnInstrument());
 
-    const auto sampleRate = getSampleRate();
-    const auto blockSize = getBlockSize();
+    double sampleRate = 0.0;
+    int blockSize = 0;
+
+    {
+        const juce::ScopedLock sl (slotLock);
+        sampleRate = getChainSampleRate();
+        blockSize = getChainBlockSize();
+    }
+
     juce::String error;
 
     juce::AudioPluginFormat* chosenFormat = nullptr;
@@ -81,25 +97,35 @@ void VelmarinAudioProcessor::loadPluginIntoSlot (HostedSlot& slot, const juce::S
         return fail (error.isNotEmpty() ? error : LoadFailureMessages::creationFailed (description.name));
 
     if (&slot == &midiSlot && ! instance->producesMidi())
-        return fail (LoadFailureMessages::noMidiOutput());
+        return refuse (LoadFailureMessages::noMidiOutput());
 
     requestStereoLayout (*instance);
+
+    // Creating the instance may wait for the message thread, so only the installation takes turns
+    // with the host's prepareToPlay.
+    const juce::ScopedLock sl (slotLock);
+
+    if (slot.instance != nullptr)
+        return LoadResult::nothingToDo;
 
     slot.instance = std::move (instance);
     slot.pluginPath = path;
 
     slot.instance->setPlayHead (getPlayHead());
-    slot.instance->prepareToPlay (sampleRate, blockSize);
+    slot.instance->prepareToPlay (getChainSampleRate(), getChainBlockSize());
     slot.instance->releaseResources();
+    return LoadResult::loaded;
 }
 
 void VelmarinAudioProcessor::prepareSlot (HostedSlot& slot)
 {
+    const juce::ScopedLock sl (slotLock);
+
     if (slot.instance == nullptr)
         return;
 
-    const auto sampleRate = getSampleRate();
-    const auto blockSize = getBlockSize();
+    const auto sampleRate = getChainSampleRate();
+    const auto blockSize = getChainBlockSize();
 
     // Preparing again what the audio thread may be running would pull its buffers from under
     // it; an unchanged, ready slot has nothing to gain from it.

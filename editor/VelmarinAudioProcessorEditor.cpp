@@ -123,6 +123,11 @@ VelmarinAudioProcessorEditor::VelmarinAudioProcessorEditor (VelmarinAudioProcess
 VelmarinAudioProcessorEditor::~VelmarinAudioProcessorEditor()
 {
     stopTimer();
+
+    // Deaf first: a window being closed must not lay itself out again for the page it leaves,
+    // which the host would see as a resize request from inside the close.
+    pageValue.removeListener (this);
+    viewModeValue.removeListener (this);
     processor.setPage (mainPage);
 
     auto* midiEditor = processor.midiSlot.editor;
@@ -159,7 +164,8 @@ void VelmarinAudioProcessorEditor::fillKnownPluginLists()
     knownMidiPlugins.add (VELMARIN_TEXT ("Stepic"));
 
     knownSynthPlugins.add (VELMARIN_TEXT ("Serum"));
-    knownSynthPlugins.add (VELMARIN_TEXT ("Massive"));
+    // Under first-match-wins a name must come before every shorter name that starts it.
+    knownSynthPlugins.add (VELMARIN_TEXT ("Massive X"));
     knownSynthPlugins.add (VELMARIN_TEXT ("Sylenth1"));
     knownSynthPlugins.add (VELMARIN_TEXT ("Spire"));
     knownSynthPlugins.add (VELMARIN_TEXT ("Nexus"));
@@ -173,7 +179,7 @@ void VelmarinAudioProcessorEditor::fillKnownPluginLists()
     knownSynthPlugins.add (VELMARIN_TEXT ("Surge XT"));
     knownSynthPlugins.add (VELMARIN_TEXT ("Helm"));
     knownSynthPlugins.add (VELMARIN_TEXT ("Kontakt"));
-    knownSynthPlugins.add (VELMARIN_TEXT ("Massive X"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Massive"));
     knownSynthPlugins.add (VELMARIN_TEXT ("Phase Plant"));
     knownSynthPlugins.add (VELMARIN_TEXT ("Hive"));
     knownSynthPlugins.add (VELMARIN_TEXT ("Repro"));
@@ -588,7 +594,8 @@ void VelmarinAudioProcessorEditor::attachHostedEditor (HostedSlot& slot, bool sh
     if ((slot.editor != nullptr && slot.editor->getParentComponent() == this) || ! shown)
         return;
 
-    if (slot.instance != nullptr && slot.editor == nullptr)
+    // A restore on the host's thread may still be filling and preparing the slot.
+    if (slot.isReady() && slot.editor == nullptr)
         slot.editor = slot.instance->createEditor();
 
     if (slot.editor != nullptr)

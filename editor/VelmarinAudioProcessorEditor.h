@@ -53,6 +53,10 @@ public:
     */
     void buildPluginMenu (juce::PopupMenu& menu, int firstItemId, const juce::StringArray& knownNames);
 
+    /** The product names the two plug-in menus offer, in the order they are matched. */
+    const juce::StringArray& getKnownMidiPlugins() const noexcept     { return knownMidiPlugins; }
+    const juce::StringArray& getKnownSynthPlugins() const noexcept    { return knownSynthPlugins; }
+
     /** The item names and plug-in paths of the plug-in menus built so far, by item id. */
     const juce::HashMap<int, juce::String>& getMenuItemNames() const noexcept   { return menuItemNames; }
     const juce::HashMap<int, juce::String>& getMenuItemFiles() const noexcept   { return menuItemFiles; }

@@ -55,6 +55,7 @@ VelmarinAudioProcessor::VelmarinAudioProcessor()
                          nullptr);
     uiState.setProperty (ids::columnMode(), 0, nullptr);
     showLoadFailure = LoadFailureAlert::show;
+    weakThis = this;
 }
 
 VelmarinAudioProcessor::~VelmarinAudioProcessor()
@@ -76,11 +77,39 @@ const juce::String VelmarinAudioProcessor::getName() const
 //==============================================================================
 void VelmarinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    const juce::ScopedLock sl (slotLock);
+
     blockMidi.ensureSize (blockMidiReservedBytes);
+    chainSampleRate = sampleRate;
+    chainBlockSize = maximumExpectedSamplesPerBlock;
 
     for (auto* slot : { &midiSlot, &synthSlot })
-        if (slot->instance != nullptr)
-            prepareInstance (*slot, sampleRate, maximumExpectedSamplesPerBlock);
+    {
+        if (slot->instance == nullptr)
+            continue;
+
+        // A host may still be running blocks; a slot it could be inside leaves the chain first.
+        const auto wasReady = slot->isReady();
+
+        if (wasReady)
+            slot->takeOutOfChain();
+
+        prepareInstance (*slot, sampleRate, maximumExpectedSamplesPerBlock);
+
+        if (wasReady)
+            slot->markReady();
+    }
+}
+
+double VelmarinAudioProcessor::getChainSampleRate() const noexcept
+{
+    // Before the host's first prepareToPlay, the rate its setup announced.
+    return chainSampleRate > 0.0 ? chainSampleRate : getSampleRate();
+}
+
+int VelmarinAudioProcessor::getChainBlockSize() const noexcept
+{
+    return chainBlockSize > 0 ? chainBlockSize : getBlockSize();
 }
 
 void VelmarinAudioProcessor::prepareInstance (HostedSlot& slot, double sampleRate, int blockSize)
@@ -94,6 +123,8 @@ void VelmarinAudioProcessor::prepareInstance (HostedSlot& slot, double sampleRat
 
 void VelmarinAudioProcessor::releaseResources()
 {
+    const juce::ScopedLock sl (slotLock);
+
     for (auto* slot : { &midiSlot, &synthSlot })
         if (slot->instance != nullptr)
             slot->instance->releaseResources();
@@ -137,8 +168,9 @@ void VelmarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 //==============================================================================
 juce::AudioProcessorEditor* VelmarinAudioProcessor::createEditor()
 {
+    // A slot that a restore on another thread is still filling gets its editor once it is ready.
     for (auto* slot : { &midiSlot, &synthSlot })
-        if (slot->instance != nullptr && slot->editor == nullptr)
+        if (slot->isReady() && slot->editor == nullptr)
             slot->editor = slot->instance->createEditor();
 
     // The host's wrapper owns what createEditor returns.
@@ -168,7 +200,33 @@ juce::Value VelmarinAudioProcessor::getPageValue()
 
 void VelmarinAudioProcessor::setViewMode (int mode)
 {
+    requestViewMode (mode);
     uiState.setProperty (ids::columnMode(), mode, nullptr);
+}
+
+int VelmarinAudioProcessor::getSavedViewMode() const noexcept
+{
+    return (int) (viewModeRequest.load (std::memory_order_acquire) & 0xff);
+}
+
+juce::uint64 VelmarinAudioProcessor::requestViewMode (int mode) noexcept
+{
+    const auto generation = viewModeRequestCount.fetch_add (1, std::memory_order_relaxed) + 1;
+    const auto request = (generation << 8) | (juce::uint64) (mode & 0xff);
+    auto current = viewModeRequest.load (std::memory_order_relaxed);
+
+    // Two threads may ask at once; the later request wins whichever stores first.
+    while ((current >> 8) < generation
+           && ! viewModeRequest.compare_exchange_weak (current, request, std::memory_order_acq_rel, std::memory_order_relaxed))
+    {
+    }
+
+    return generation;
+}
+
+bool VelmarinAudioProcessor::isLatestViewModeRequest (juce::uint64 generation) const noexcept
+{
+    return (viewModeRequest.load (std::memory_order_acquire) >> 8) == generation;
 }
 
 juce::Value VelmarinAudioProcessor::getViewModeValue()

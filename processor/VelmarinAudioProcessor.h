@@ -44,7 +44,7 @@ public:
     int getNumPrograms() override                       { return 1; }
     int getCurrentProgram() override                    { return 0; }
     void setCurrentProgram (int) override               {}
-    const juce::String getProgramName (int) override    { return {}; }
+    const juce::String getProgramName (int) override    { return getName(); }
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -58,10 +58,16 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
+    /** How a load ended. A plug-in that could not be had may come back (a file that is absent or
+        unreadable now, a format that could not create it); a refused one is unfit for its slot
+        whatever happens (the reserved name, not an instrument, no MIDI output for the MIDI slot).
+    */
+    enum class LoadResult { loaded, nothingToDo, unavailable, refused };
+
     /** Finds, checks and creates the plug-in in the file and installs it in an empty slot; the
         slot stays not ready. Failures are shown through showLoadFailure and leave the slot empty.
     */
-    void loadPluginIntoSlot (HostedSlot& slot, const juce::String& path);
+    LoadResult loadPluginIntoSlot (HostedSlot& slot, const juce::String& path);
 
     /** Prepares a loaded slot with the processor's rate and block size and makes it ready. */
     void prepareSlot (HostedSlot& slot);
@@ -77,9 +83,14 @@ public:
     void setPage (int page);
     juce::Value getPageValue();
 
-    /** 0 shows the MIDI plug-in's editor, 1 the synth's, 2 both. */
+    /** 0 shows the MIDI plug-in's editor, 1 the synth's, 2 both. Message thread only. */
     void setViewMode (int mode);
     juce::Value getViewModeValue();
+
+    /** The view mode a save writes: the latest one a click or a restore asked for, even when the
+        message thread has not shown a restored one yet. Safe on any thread.
+    */
+    int getSavedViewMode() const noexcept;
 
     //==============================================================================
     /** State shared with the editor and its panels; never saved. */
@@ -106,14 +117,36 @@ private:
                     const juce::Identifier& fileAttribute, const juce::Identifier& capacityAttribute);
     void publishBlock (juce::AudioPluginInstance& instance, int capacity, bool isMidiBlock);
     void applyRestoredViewMode (int mode);
+    juce::uint64 requestViewMode (int mode) noexcept;
+    bool isLatestViewModeRequest (juce::uint64 generation) const noexcept;
+    double getChainSampleRate() const noexcept;
+    int getChainBlockSize() const noexcept;
 
-    /** A view mode restored on another thread, until the message thread has applied it; -1 when none. */
-    std::atomic<int> pendingViewMode { -1 };
+    /** The latest view mode asked for, in its lowest byte, and above it the number of the request,
+        so that an older restore applied late never overrides a newer restore or a click.
+    */
+    std::atomic<juce::uint64> viewModeRequest { 0 };
+    std::atomic<juce::uint64> viewModeRequestCount { 0 };
+
+    /** Installing an instance in a slot and preparing it happen on the message thread, the host's
+        state thread and the thread that calls prepareToPlay; this makes them take turns. The audio
+        thread never takes it.
+    */
+    juce::CriticalSection slotLock;
+
+    /** What the host last prepared the processor with; written and read under slotLock. */
+    double chainSampleRate = 0.0;
+    int chainBlockSize = 0;
 
     /** The MIDI plug-in's output limited to the block; reserved in prepareToPlay so that the audio
         thread never allocates for it.
     */
     juce::MidiBuffer blockMidi;
+
+    /** Made once at construction: restores on two threads at once must not both create the
+        shared weak pointer.
+    */
+    juce::WeakReference<VelmarinAudioProcessor> weakThis;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VelmarinAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmarinAudioProcessor)

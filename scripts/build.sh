@@ -3,6 +3,8 @@
 #   release  g++ Release: the plug-in, the tools and the example and fixture plug-ins
 #   asan     clang-14 with AddressSanitizer and UndefinedBehaviorSanitizer: the test suite; it
 #            reuses the uninstrumented example and fixture plug-ins of the release build
+#   tsan     clang-14 with ThreadSanitizer: the tests that run threads, with our own example and
+#            fixture plug-ins instrumented too, so that a report points at a real race
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -22,8 +24,14 @@ case "$config" in
               -DVELMARIN_BUILD_BENCHMARKS=OFF
               "-DVELMARIN_PREBUILT_PLUGINS_DIR=$root/build/release/plugins")
         ;;
+    tsan)
+        args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
+              -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+              -DVELMARIN_SANITIZERS=thread
+              -DVELMARIN_BUILD_BENCHMARKS=OFF)
+        ;;
     *)
-        echo "Unknown configuration '$config' (use release or asan)." >&2
+        echo "Unknown configuration '$config' (use release, asan or tsan)." >&2
         exit 2
         ;;
 esac

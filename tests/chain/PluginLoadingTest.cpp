@@ -81,6 +81,57 @@ INSTANTIATE_TEST_SUITE_P (Rows, PluginLoadFailures, ::testing::Values (
                       LoadFailureMessages::noMidiOutput }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// A project that names a plug-in which does not load: one that may come back (the file absent or
+// unreadable now, a format that could not create it) stays in the project through the next save
+// and reopen; one refused for what it is leaves it, so that the project stops failing on every open.
+struct KeptOrDroppedCase
+{
+    const char* name;
+    Slot slot;
+    std::function<juce::String()> path;
+    bool kept;
+};
+
+class FailedPluginInAProject : public ::testing::TestWithParam<KeptOrDroppedCase> {};
+
+TEST_P (FailedPluginInAProject, IsKeptOnlyWhenItMayComeBack)
+{
+    const auto& param = GetParam();
+    const auto path = param.path();
+    const auto [fileAttribute, dataAttribute] = param.slot == Slot::midi ? std::pair ("MidiFile", "MidiData")
+                                                                           : std::pair ("SynthFile", "SynthData");
+
+    juce::XmlElement document ("ChainState");
+    document.setAttribute (fileAttribute, path);
+    document.setAttribute (dataAttribute, "4.AAAAA");
+    juce::MemoryBlock saved;
+    juce::AudioProcessor::copyXmlToBinary (document, saved);
+
+    // Opened, saved, and opened once more in a fresh instance, as a project goes from session to session.
+    for (int session = 0; session < 2; ++session)
+    {
+        LoadingFixture fixture;
+        fixture.processor->restorePluginChain (saved.getData(), (int) saved.getSize());
+        fixture.processor->setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (fixture.alerts.size(), param.kept || session == 0 ? 1u : 0u) << "session " << session;
+
+        fixture.processor->getStateInformation (saved);
+        const auto reopened = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (reopened, nullptr);
+        EXPECT_EQ (reopened->getStringAttribute (fileAttribute), param.kept ? path : juce::String()) << "session " << session;
+        EXPECT_EQ (reopened->getStringAttribute (dataAttribute), param.kept ? "4.AAAAA" : "") << "session " << session;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, FailedPluginInAProject, ::testing::Values (
+    KeptOrDroppedCase { "missingFile", Slot::midi, [] { return juce::String ("/nowhere/Missing.vst3"); }, true },
+    KeptOrDroppedCase { "textFile", Slot::synth, [] { return makeTextFile().getFullPathName(); }, true },
+    KeptOrDroppedCase { "creationFails", Slot::synth, [] { return LoadingFixture::vst3 ("CreationFails"); }, true },
+    KeptOrDroppedCase { "reservedName", Slot::synth, [] { return LoadingFixture::vst3 ("ReservedName"); }, false },
+    KeptOrDroppedCase { "notAnInstrument", Slot::synth, [] { return juce::String ("/usr/lib/vst3/ZamComp.vst3"); }, false },
+    KeptOrDroppedCase { "noMidiOutputInMidiSlot", Slot::midi, [] { return juce::String ("/usr/lib/vst/Kars-vst.so"); }, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 TEST (PluginLoading, NothingHappensForAnEmptyPathOrAFilledSlot)
 {
     LoadingFixture fixture;

@@ -77,6 +77,9 @@ inline void placeInstance (HostedSlot& slot, const juce::String& name)
     juce::String error;
     slot.instance = format.createInstanceFromDescription (*found.getFirst(), 44100.0, 512, error);
     ASSERT_NE (slot.instance, nullptr) << error;
+
+    // The editor shows the plug-ins of ready slots only.
+    slot.markReady();
 }
 
 /** Runs the message loop until everything posted before this call has been delivered. */

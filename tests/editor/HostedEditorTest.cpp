@@ -1,3 +1,4 @@
+#include "chain/ChainStateDocument.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/panels/PanelImages.h"
 
@@ -199,6 +200,100 @@ TEST (HostedEditorThreads, RestoreOnAnotherThreadWhileTheEditorOpensAndCloses)
     EXPECT_EQ (fixture.processor->mainEditor, nullptr);
     EXPECT_EQ (fixture.processor->midiSlot.editor, nullptr);
     EXPECT_EQ (fixture.processor->synthSlot.editor, nullptr);
+}
+
+// Hosts save from worker threads (autosave) while the user works in the editor: a save reads no
+// state the message thread is changing, and writes the view mode last chosen.
+TEST (HostedEditorThreads, SavingOnAWorkerWhileTheEditorOpensClosesAndChangesViewMode)
+{
+    EditorFixture fixture;
+    fixture.loadMidi ("ExampleArpeggiator");
+    fixture.loadSynth ("ExampleSynth");
+
+    const auto savedViewMode = [&fixture]
+    {
+        juce::MemoryBlock saved;
+        fixture.processor->getStateInformation (saved);
+        const auto document = ChainStateDocument::read (saved.getData(), (int) saved.getSize());
+        return document != nullptr ? document->getIntAttribute (ChainStateDocument::viewMode(), -1) : -1;
+    };
+
+    std::atomic<bool> running { true }, finished { false };
+    std::atomic<int> saves { 0 }, badModes { 0 };
+
+    // The hosting layer takes the message thread's lock to save a hosted plug-in, so the message
+    // loop keeps running until this thread is done.
+    std::thread autosave ([&]
+    {
+        while (running)
+        {
+            const auto mode = savedViewMode();
+            badModes += (mode < 0 || mode > 2) ? 1 : 0;
+            ++saves;
+        }
+
+        finished = true;
+    });
+
+    for (int round = 0; round < 300; ++round)
+    {
+        if (round % 10 == 0)
+            fixture.openEditor();
+
+        fixture.processor->setViewMode (round % 3);
+
+        if (round % 10 == 9)
+            fixture.closeEditor();
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    running = false;
+
+    while (! finished)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    autosave.join();
+
+    EXPECT_GT (saves.load(), 0);
+    EXPECT_EQ (badModes.load(), 0);
+    EXPECT_EQ (savedViewMode(), 299 % 3);
+}
+
+// Closing the editor on the About page, with both plug-ins' editors in their columns: the page
+// goes back to the main view for the next opening, but the closing window neither moves nor
+// resizes, which a host would take as a resize request from inside its close.
+TEST (HostedEditorLifetime, ClosingOnTheAboutPageResizesNothing)
+{
+    struct BoundsWatcher : public juce::ComponentListener
+    {
+        void componentMovedOrResized (juce::Component& component, bool, bool) override
+        {
+            changes.push_back (component.getBounds());
+        }
+
+        std::vector<juce::Rectangle<int>> changes;
+    };
+
+    EditorFixture fixture;
+    fixture.loadMidi ("ExampleArpeggiator");
+    fixture.loadSynth ("ExampleSynth");
+
+    juce::Component parent;
+    parent.setSize (1200, 800);
+    auto& editor = fixture.openEditor();
+    parent.addAndMakeVisible (editor);
+    deliverPendingMessages();
+
+    fixture.processor->setPage (3);
+    deliverPendingMessages();
+
+    BoundsWatcher watcher;
+    editor.addComponentListener (&watcher);
+    fixture.closeEditor();
+
+    EXPECT_TRUE (watcher.changes.empty()) << "the closing editor went to " << watcher.changes.front().toString();
+    EXPECT_EQ ((int) fixture.processor->getPageValue().getValue(), 0);
 }
 
 } // namespace velmarin::test

@@ -275,4 +275,24 @@ TEST (PluginMenu, ResultsThatNameNoPluginChangeNothing)
     EXPECT_TRUE (fixture.alerts.empty());
 }
 
+// The first known name a file starts with takes it, so a name after a shorter one that starts it
+// could never match anything.
+TEST (PluginMenu, EveryShippedKnownNameCanMatch)
+{
+    EditorFixture fixture;
+    auto& editor = fixture.openEditor();
+
+    for (const auto* names : { &editor.getKnownMidiPlugins(), &editor.getKnownSynthPlugins() })
+        for (int later = 0; later < names->size(); ++later)
+            for (int earlier = 0; earlier < later; ++earlier)
+                EXPECT_FALSE ((*names)[later].startsWithIgnoreCase ((*names)[earlier]))
+                    << (*names)[later] << " comes after " << (*names)[earlier];
+
+    EXPECT_EQ (editor.getKnownMidiPlugins().size(), 13);
+    ASSERT_EQ (editor.getKnownSynthPlugins().size(), 41);
+    EXPECT_EQ (editor.getKnownSynthPlugins()[9], "FabFilter One");
+    EXPECT_EQ (editor.getKnownSynthPlugins()[14], "Kontakt");
+    EXPECT_EQ (editor.getKnownSynthPlugins()[34], "SynthMaster2");
+}
+
 } // namespace velmarin::test

@@ -46,7 +46,7 @@ TEST (Processor, ProgramsAreFixed)
         processor.setCurrentProgram (index);
         processor.changeProgramName (index, "changed");
         EXPECT_EQ (processor.getCurrentProgram(), 0);
-        EXPECT_TRUE (processor.getProgramName (index).isEmpty());
+        EXPECT_EQ (processor.getProgramName (index), "Velmarin");
     }
 
     EXPECT_EQ (processor.getNumPrograms(), 1);

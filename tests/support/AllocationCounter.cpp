@@ -5,12 +5,12 @@
 #include <new>
 
 #if defined(__has_feature)
- #if __has_feature(address_sanitizer)
-  #define VELMARIN_TEST_UNDER_ASAN 1
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define VELMARIN_TEST_UNDER_SANITIZER 1
  #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
- #define VELMARIN_TEST_UNDER_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define VELMARIN_TEST_UNDER_SANITIZER 1
 #endif
 
 namespace
@@ -20,8 +20,8 @@ namespace
     void noteAllocation() noexcept { ++allocationsOnThisThread; }
 }
 
-#if VELMARIN_TEST_UNDER_ASAN
-// The sanitizer owns malloc; it reports every allocation to this hook instead.
+#if VELMARIN_TEST_UNDER_SANITIZER
+// The sanitizer owns malloc, and calls it before anything of ours could run; it reports every allocation to this hook instead.
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
                                                           void (*) (const volatile void*));
 

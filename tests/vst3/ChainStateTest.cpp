@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -157,7 +158,7 @@ TEST (ChainState, RestoringBothPluginsPublishesTheFixedBlocks)
     const auto document = chainDocument (vst3 ("MidiTenParameters"), vst3 ("SynthThirtyParameters"),
                                          "midi_plugin_max_params=\"26\" SynthCapacity=\"46\"");
     ASSERT_TRUE (host.setState (frame (document)));
-    EXPECT_TRUE (host.sawRestart (12));
+    EXPECT_TRUE (host.sawRestart (28));
 
     // The client's table holds 79 entries (78 and its bypass); the controller shows entries 1 to 78.
     const auto parameters = host.parameters();
@@ -306,7 +307,7 @@ TEST (ChainState, SaveFixesCapacitiesAndAFreshInstanceRebuildsTheSameList)
 
     auto second = Instance::open();
     ASSERT_TRUE (second.setState (saved));
-    EXPECT_TRUE (second.sawRestart (12));
+    EXPECT_TRUE (second.sawRestart (28));
     EXPECT_EQ (second.plugin->getParameterCount(), 3 + midiCapacity + 3 + synthCapacity - 1 + 1);
 
     // A second restore changes nothing of the list, whatever it names.
@@ -383,6 +384,193 @@ TEST (ChainState, RestoreWhileProcessingIsClean)
     EXPECT_EQ (attribute (documentOf (savedWhileRunning), "SynthFile"), vst2 ("ExampleSynth"));
 }
 
+//==============================================================================
+// Hosts bring a saved project to a new instance in any order the VST3 workflow allows: the
+// controller may be connected before or after the component's state arrives, the state may come
+// before or after the processing setup, twice, or after the controller's own copy of it. Every
+// order must end with the same list, entry for entry.
+enum class Step { prepare, componentState, connectController, controllerState };
+
+struct CallOrder
+{
+    const char* name;
+    Vst3Plugin::ControllerConnection connection;
+    std::vector<Step> steps;
+};
+
+namespace
+{
+    const auto seventyEightParameters = [] { return frame (chainDocument (vst3 ("MidiTenParameters"), vst3 ("SynthThirtyParameters"),
+                                                                          "midi_plugin_max_params=\"26\" SynthCapacity=\"46\"")); };
+
+    // One line per entry the controller lists, as a host reads them: index, ID, title, flags.
+    std::vector<std::string> listedParameters (const Vst3Plugin& plugin)
+    {
+        std::vector<std::string> lines;
+
+        for (int32 i = 0; i < plugin.getParameterCount(); ++i)
+        {
+            Vst3Plugin::ParameterInfo info;
+            plugin.getParameterInfo (i, info);
+            lines.push_back (std::to_string (i) + " " + std::to_string (info.id) + " " + info.title + " " + std::to_string (info.flags));
+        }
+
+        return lines;
+    }
+
+    std::unique_ptr<Vst3Plugin> runCallOrder (const CallOrder& order)
+    {
+        std::string error;
+        std::shared_ptr<Vst3Module> module = Vst3Module::load (VELMARIN_BUNDLE, error);
+        EXPECT_NE (module, nullptr) << error;
+        auto plugin = Vst3Plugin::create (module, Vst3Plugin::firstAudioModuleClass, error, {}, order.connection);
+        EXPECT_NE (plugin, nullptr) << error;
+
+        if (plugin == nullptr)
+            return plugin;
+
+        const auto block = seventyEightParameters();
+
+        for (auto step : order.steps)
+        {
+            switch (step)
+            {
+                case Step::prepare:             EXPECT_TRUE (plugin->prepare (48000.0, 256, error)) << error; break;
+                case Step::componentState:      EXPECT_TRUE (plugin->setComponentState (block, error)) << error; break;
+                case Step::connectController:   plugin->connectController(); break;
+                case Step::controllerState:     EXPECT_TRUE (plugin->setControllerComponentState (block, error)) << error; break;
+            }
+        }
+
+        return plugin;
+    }
+
+    const CallOrder referenceOrder { "connectedPreparedRestored", Vst3Plugin::ControllerConnection::atCreation,
+                                     { Step::prepare, Step::componentState, Step::controllerState } };
+}
+
+class CallOrders : public ::testing::TestWithParam<CallOrder> {};
+
+TEST_P (CallOrders, EndWithTheReferenceList)
+{
+    const auto reference = runCallOrder (referenceOrder);
+    ASSERT_NE (reference, nullptr);
+    const auto expected = listedParameters (*reference);
+    ASSERT_EQ (expected.size(), 78u);
+
+    Vst3Plugin::ParameterInfo last;
+    ASSERT_TRUE (reference->getParameterInfo (77, last));
+    EXPECT_NE (last.flags & Vst::ParameterInfo::kIsBypass, 0) << "the bypass comes last";
+
+    const auto plugin = runCallOrder (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (listedParameters (*plugin), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, CallOrders, ::testing::Values (
+    referenceOrder,
+    CallOrder { "restoredBeforeSetup", Vst3Plugin::ControllerConnection::atCreation,
+                { Step::componentState, Step::controllerState, Step::prepare } },
+    CallOrder { "restoredTwice", Vst3Plugin::ControllerConnection::atCreation,
+                { Step::prepare, Step::componentState, Step::controllerState, Step::componentState, Step::controllerState } },
+    CallOrder { "controllerStateFirst", Vst3Plugin::ControllerConnection::atCreation,
+                { Step::prepare, Step::controllerState, Step::componentState } },
+    CallOrder { "connectedAfterRestore", Vst3Plugin::ControllerConnection::byCaller,
+                { Step::prepare, Step::componentState, Step::connectController, Step::controllerState } },
+    CallOrder { "connectedAfterRestoreBeforeSetup", Vst3Plugin::ControllerConnection::byCaller,
+                { Step::componentState, Step::connectController, Step::prepare, Step::controllerState } },
+    CallOrder { "connectedAfterRestoreWithoutControllerState", Vst3Plugin::ControllerConnection::byCaller,
+                { Step::prepare, Step::componentState, Step::connectController } },
+    CallOrder { "controllerStateBeforeConnecting", Vst3Plugin::ControllerConnection::byCaller,
+                { Step::componentState, Step::controllerState, Step::connectController, Step::prepare } },
+    CallOrder { "restoredTwiceAroundConnecting", Vst3Plugin::ControllerConnection::byCaller,
+                { Step::prepare, Step::componentState, Step::connectController, Step::componentState, Step::controllerState } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// Publishing takes the list from nothing to dozens of entries, so the host is asked once to read
+// titles, values and latency again. A host may answer by writing every value back from inside
+// the restart (Ardour does); that must not start another one.
+TEST (ChainState, PublishingAsksTheHostOnceToReadTheListAgain)
+{
+    auto host = Instance::open();
+    auto* controller = host.plugin->getController();
+    ASSERT_NE (controller, nullptr);
+
+    std::atomic<int> valuesWrittenBack { 0 };
+    host.plugin->getComponentHandler().setRestartResponse ([&] (int32 flags)
+    {
+        if ((flags & Vst::kParamTitlesChanged) == 0)
+            return;
+
+        for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+            controller->getParameterInfo (i, info);
+            controller->setParamNormalized (info.id, 1.0 - controller->getParamNormalized (info.id));
+            ++valuesWrittenBack;
+        }
+    });
+
+    ASSERT_TRUE (host.setState (seventyEightParameters()));
+    ASSERT_TRUE (host.setState (seventyEightParameters()));
+
+    const auto restarts = host.plugin->getComponentHandler().getRestartFlags();
+    const auto published = Vst::kLatencyChanged | Vst::kParamValuesChanged | Vst::kParamTitlesChanged;
+    EXPECT_EQ (std::count (restarts.begin(), restarts.end(), published), 1);
+
+    for (auto flags : restarts)
+        EXPECT_TRUE (flags == published || flags == Vst::kParamValuesChanged) << "restart flags " << flags;
+
+    EXPECT_EQ (valuesWrittenBack.load(), 78);
+}
+
+// A knob turned in a hosted plug-in while the host restores the project on another thread: the
+// change is reported through the client's tables while the restore replaces them. The MIDI
+// fixture is already playing (a first restore named only it), and moves its parameter 4 with a
+// gesture on its own thread for every note it receives.
+TEST (ChainState, HostedChangesWhileTheHostRestoresOnAnotherThread)
+{
+    const auto midiOnly = frame (chainDocument (vst3 ("MidiTenParameters"), "", "midi_plugin_max_params=\"26\" SynthCapacity=\"46\""));
+    const auto both = seventyEightParameters();
+
+    std::vector<float> left (64), right (64);
+    const float* inputs[] = { left.data(), right.data() };
+    float* outputs[] = { left.data(), right.data() };
+    EventList events (4);
+
+    for (int round = 0; round < 150; ++round)
+    {
+        auto host = Instance::open();
+        ASSERT_TRUE (host.setState (midiOnly));
+
+        std::atomic<bool> restored { false };
+        std::thread restorer ([&]
+        {
+            EXPECT_TRUE (host.setState (both));
+            restored = true;
+        });
+
+        for (int block = 0; ! restored || block < 4; ++block)
+        {
+            events.clear();
+            events.addNoteOn (0, 0, 104, (float) (1 + (round + block) % 126) / 127.0f);
+            host.plugin->process (inputs, 2, outputs, 2, 64, &events);
+        }
+
+        restorer.join();
+        ASSERT_EQ (host.plugin->getParameterCount(), 78) << "round " << round;
+    }
+}
+
+// A framed block whose length field says something else.
+std::vector<std::uint8_t> withLength (std::vector<std::uint8_t> block, std::uint32_t length)
+{
+    for (size_t i = 0; i < 4; ++i)
+        block[4 + i] = (std::uint8_t) (length >> (8 * i));
+
+    return block;
+}
+
 struct MalformedCase
 {
     const char* name;
@@ -412,6 +600,7 @@ INSTANTIATE_TEST_SUITE_P (Blocks, MalformedState, ::testing::Values (
     MalformedCase { "hugeLength", { 'V', 'C', '2', '!', 0xff, 0xff, 0xff, 0xff, '<', 'a' } },
     MalformedCase { "garbageXml", frame ("<ChainState ChainViewMode=") },
     MalformedCase { "notXml", frame (std::string (300, '\x01')) },
+    MalformedCase { "lengthOf2GiB", withLength (frame ("<ChainState ChainViewMode=\"2\"/>"), 0x80000000u) },
     MalformedCase { "trailerLike", { 'J', 'U', 'C', 'E', 'P', 'r', 'i', 'v', 0xff, 0xff, 0xff, 0x7f, 0xff, 0xff, 0xff, 0xff } }),
     [] (const auto& info) { return std::string (info.param.name); });
 

@@ -1,5 +1,8 @@
+#include "StringConversion.h"
 #include "Vst3Module.h"
 #include "Vst3Plugin.h"
+
+#include "pluginterfaces/vst/ivstunits.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,29 @@ TEST (PluginIdentity, NewInstancePublishesNoParameters)
     ASSERT_TRUE (plugin->getState (state, error)) << error;
     ASSERT_TRUE (plugin->setState (state, error)) << error;
     EXPECT_EQ (plugin->getParameterCount(), 0);
+}
+
+// Conformance tools and hosts show the one program by its name; an empty one reads as a fault.
+TEST (PluginIdentity, TheOneProgramHasAName)
+{
+    const auto module = loadBundle();
+    ASSERT_NE (module, nullptr);
+
+    std::string error;
+    auto plugin = Vst3Plugin::create (module, Vst3Plugin::firstAudioModuleClass, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    const FUnknownPtr<Vst::IUnitInfo> units (plugin->getController());
+    ASSERT_NE (units, nullptr);
+    ASSERT_EQ (units->getProgramListCount(), 1);
+
+    Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), kResultOk);
+    EXPECT_EQ (list.programCount, 1);
+
+    Vst::String128 name {};
+    ASSERT_EQ (units->getProgramName (list.id, 0, name), kResultOk);
+    EXPECT_EQ (toUtf8 (name, 128), "Velmarin");
 }
 
 } // namespace velmarin::test

@@ -62,9 +62,25 @@ tresult PLUGIN_API ComponentHandler::endEdit (Vst::ParamID paramId)
 
 tresult PLUGIN_API ComponentHandler::restartComponent (int32 flags)
 {
-    const std::lock_guard<std::mutex> guard (lock);
-    restartFlags.push_back (flags);
+    std::function<void (int32)> response;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        restartFlags.push_back (flags);
+        response = restartResponse;
+    }
+
+    // Outside the lock: the response may call back into the plug-in, which may restart again.
+    if (response)
+        response (flags);
+
     return kResultOk;
+}
+
+void ComponentHandler::setRestartResponse (std::function<void (int32)> response)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    restartResponse = std::move (response);
 }
 
 tresult PLUGIN_API ComponentHandler::setDirty (TBool state)

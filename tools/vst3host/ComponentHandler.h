@@ -4,6 +4,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -46,6 +47,12 @@ public:
     bool isDirty() const;
     void clear();
 
+    /** Runs inside every restartComponent call, after it is recorded: what a host does in answer,
+        such as reading the parameters again or writing every value back. Set it before the
+        plug-in can restart.
+    */
+    void setRestartResponse (std::function<void (Steinberg::int32 flags)> response);
+
     Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID paramId) override;
     Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID paramId, Steinberg::Vst::ParamValue valueNormalized) override;
     Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID paramId) override;
@@ -69,6 +76,7 @@ private:
     mutable std::mutex lock;
     std::vector<EditRecord> editRecords;
     std::vector<Steinberg::int32> restartFlags;
+    std::function<void (Steinberg::int32)> restartResponse;
     bool dirty = false;
     std::atomic<Steinberg::uint32> refCount { 1 };
 };

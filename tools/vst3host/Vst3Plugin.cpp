@@ -79,7 +79,8 @@ void copyStream (const MemoryStream& stream, std::vector<std::uint8_t>& destData
 std::unique_ptr<Vst3Plugin> Vst3Plugin::create (std::shared_ptr<Vst3Module> module,
                                                 int classIndex,
                                                 std::string& errorMessage,
-                                                IPtr<FUnknown> hostContext)
+                                                IPtr<FUnknown> hostContext,
+                                                ControllerConnection connection)
 {
     errorMessage.clear();
 
@@ -128,7 +129,7 @@ std::unique_ptr<Vst3Plugin> Vst3Plugin::create (std::shared_ptr<Vst3Module> modu
 
         std::unique_ptr<Vst3Plugin> plugin (new Vst3Plugin (std::move (module), classIndex, std::move (hostContext)));
 
-        if (! plugin->instantiate (errorMessage))
+        if (! plugin->instantiate (connection, errorMessage))
             return nullptr;
 
         return plugin;
@@ -184,7 +185,7 @@ Vst3Plugin::~Vst3Plugin()
     component = nullptr;
 }
 
-bool Vst3Plugin::instantiate (std::string& errorMessage)
+bool Vst3Plugin::instantiate (ControllerConnection connection, std::string& errorMessage)
 {
     const auto& classInfo = getClassInfo();
     const auto description = "\"" + classInfo.name + "\" in " + module->getLibraryPath();
@@ -222,16 +223,26 @@ bool Vst3Plugin::instantiate (std::string& errorMessage)
     if (! createController (errorMessage))
         return false;
 
-    if (controller != nullptr)
+    if (controller != nullptr && connection == ControllerConnection::atCreation)
     {
-        connectComponents();
-        controller->setComponentHandler (componentHandler);
+        connectController();
         syncControllerWithComponent();
     }
 
     outputParameterChanges = std::make_unique<ParameterChanges> (std::max (getParameterCount(), minimumOutputParameterQueues),
                                                                  outputPointsPerParameter);
     return true;
+}
+
+void Vst3Plugin::connectController()
+{
+    if (controller == nullptr || handlerInstalled)
+        return;
+
+    connectComponents();
+
+    controller->setComponentHandler (componentHandler);
+    handlerInstalled = true;
 }
 
 bool Vst3Plugin::createController (std::string& errorMessage)
@@ -673,6 +684,20 @@ bool Vst3Plugin::getState (std::vector<std::uint8_t>& destData, std::string& err
 
 bool Vst3Plugin::setState (const std::vector<std::uint8_t>& data, std::string& errorMessage)
 {
+    if (! setComponentState (data, errorMessage))
+        return false;
+
+    if (controller != nullptr && ! setControllerComponentState (data, errorMessage))
+    {
+        errorMessage = "IComponent::setState succeeded but " + errorMessage;
+        return false;
+    }
+
+    return true;
+}
+
+bool Vst3Plugin::setComponentState (const std::vector<std::uint8_t>& data, std::string& errorMessage)
+{
     errorMessage.clear();
 
     IPtr<MemoryStream> componentStream;
@@ -688,6 +713,13 @@ bool Vst3Plugin::setState (const std::vector<std::uint8_t>& data, std::string& e
         return false;
     }
 
+    return true;
+}
+
+bool Vst3Plugin::setControllerComponentState (const std::vector<std::uint8_t>& data, std::string& errorMessage)
+{
+    errorMessage.clear();
+
     if (controller == nullptr)
         return true;
 
@@ -701,8 +733,7 @@ bool Vst3Plugin::setState (const std::vector<std::uint8_t>& data, std::string& e
 
     if (controllerResult != kResultOk && controllerResult != kNotImplemented)
     {
-        errorMessage = "IComponent::setState succeeded but IEditController::setComponentState failed ("
-                         + describeResult (controllerResult) + ")";
+        errorMessage = "IEditController::setComponentState failed (" + describeResult (controllerResult) + ")";
         return false;
     }
 

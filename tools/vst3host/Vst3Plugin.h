@@ -62,13 +62,30 @@ public:
         Steinberg::int32 flags = 0;
     };
 
+    /** When create() connects the edit controller to the component. */
+    enum class ControllerConnection
+    {
+        /** Connected, given the handler and synced with the component state before create() returns. */
+        atCreation,
+        /** Created and initialised only; the caller connects it with connectController(), for
+            example after it has restored the component's state, as the SDK allows.
+        */
+        byCaller
+    };
+
     /** Instantiates class classIndex of module (or the first audio module class).
         hostContext defaults to a new HostApplication. Returns nullptr and sets errorMessage on failure.
     */
     static std::unique_ptr<Vst3Plugin> create (std::shared_ptr<Vst3Module> module,
                                                int classIndex,
                                                std::string& errorMessage,
-                                               Steinberg::IPtr<Steinberg::FUnknown> hostContext = {});
+                                               Steinberg::IPtr<Steinberg::FUnknown> hostContext = {},
+                                               ControllerConnection connection = ControllerConnection::atCreation);
+
+    /** Connects the edit controller to the component through their connection points and installs
+        the component handler; nothing to do when that already happened.
+    */
+    void connectController();
 
     ~Vst3Plugin();
 
@@ -142,6 +159,10 @@ public:
     /** IComponent::setState, then IEditController::setComponentState with the same bytes. */
     bool setState (const std::vector<std::uint8_t>& data, std::string& errorMessage);
 
+    /** The two halves of setState() on their own, for hosts that call them apart or in another order. */
+    bool setComponentState (const std::vector<std::uint8_t>& data, std::string& errorMessage);
+    bool setControllerComponentState (const std::vector<std::uint8_t>& data, std::string& errorMessage);
+
     /** IEditController::getState / setState: the controller's own, editor-side state. */
     bool getControllerState (std::vector<std::uint8_t>& destData, std::string& errorMessage) const;
     bool setControllerState (const std::vector<std::uint8_t>& data, std::string& errorMessage);
@@ -165,7 +186,7 @@ private:
 
     Vst3Plugin (std::shared_ptr<Vst3Module> ownerModule, int index, Steinberg::IPtr<Steinberg::FUnknown> context);
 
-    bool instantiate (std::string& errorMessage);
+    bool instantiate (ControllerConnection connection, std::string& errorMessage);
     bool createController (std::string& errorMessage);
     void connectComponents();
     void syncControllerWithComponent();
@@ -194,6 +215,7 @@ private:
     bool controllerInitialised = false;
     bool singleComponent = false;
     bool connected = false;
+    bool handlerInstalled = false;
     bool active = false;
     bool processing = false;
     bool prepared = false;
