@@ -299,7 +299,9 @@ TEST_P (ExamplePluginTest, StateComesBackIntoAFreshInstance)
     EXPECT_NEAR (second.instance->getParameters()[1]->getValue(), expected, 1.0e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P (BothFormats, ExamplePluginTest, ::testing::ValuesIn (exampleCases));
+INSTANTIATE_TEST_SUITE_P (BothFormats, ExamplePluginTest, ::testing::ValuesIn (exampleCases),
+                          [] (const auto& info) { return std::string (info.param.format)
+                                                         + juce::String (info.param.name).removeCharacters (" ").toStdString(); });
 
 //==============================================================================
 class ExampleChainTest : public ::testing::TestWithParam<const char*>
@@ -387,7 +389,8 @@ TEST_P (ExampleChainTest, ArpeggiatorFollowsTheHostTempo)
     EXPECT_EQ (onsets, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (BothFormats, ExampleChainTest, ::testing::Values ("VST3", "VST"));
+INSTANTIATE_TEST_SUITE_P (BothFormats, ExampleChainTest, ::testing::Values ("VST3", "VST"),
+                          [] (const auto& info) { return std::string (info.param); });
 
 //==============================================================================
 TEST_P (FixturePluginTest, HasTheDeclaredProperties)
@@ -451,7 +454,8 @@ TEST_P (FixturePluginTest, EmitsMidiOrWritesItsChannelValues)
     instance.releaseResources();
 }
 
-INSTANTIATE_TEST_SUITE_P (Fixtures, FixturePluginTest, ::testing::ValuesIn (fixtureCases));
+INSTANTIATE_TEST_SUITE_P (Fixtures, FixturePluginTest, ::testing::ValuesIn (fixtureCases),
+                          [] (const auto& info) { return std::string (info.param.bundle); });
 
 TEST (CreationFailsFixture, IsListedAsAnInstrumentButCannotBeCreated)
 {

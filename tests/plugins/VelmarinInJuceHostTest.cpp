@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <filesystem>
 #include <iostream>
 
 namespace velmarin::test
@@ -68,7 +69,8 @@ namespace
         {
             formats.addDefaultFormats();
             juce::VST3PluginFormat vst3;
-            vst3.findAllTypesForFile (found, VELMARIN_BUNDLE);
+            // The format knows a bundle by its extension, so the build's path is resolved first.
+            vst3.findAllTypesForFile (found, std::filesystem::canonical (VELMARIN_BUNDLE).string());
         }
 
         std::unique_ptr<juce::AudioPluginInstance> open()

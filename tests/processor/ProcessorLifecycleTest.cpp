@@ -121,6 +121,12 @@ struct DestructionCase
 
 class ProcessorDestruction : public ::testing::TestWithParam<DestructionCase> {};
 
+std::string nameOfCase (const ::testing::TestParamInfo<DestructionCase>& info)
+{
+    const char* const states[] { "Empty", "Loaded", "Ready" };
+    return std::string ("midi") + states[(int) info.param.midi] + "Synth" + states[(int) info.param.synth];
+}
+
 TEST_P (ProcessorDestruction, DeletesTheInstancesThatExistMidiFirst)
 {
     ChainFixture chain;
@@ -137,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P (SlotStates, ProcessorDestruction, ::testing::Values (
     DestructionCase { SlotState::loaded, SlotState::empty, { "midi deleted" } },
     DestructionCase { SlotState::empty, SlotState::ready, { "synth deleted" } },
     DestructionCase { SlotState::ready, SlotState::loaded, { "midi deleted", "synth deleted" } },
-    DestructionCase { SlotState::ready, SlotState::ready, { "midi deleted", "synth deleted" } }));
+    DestructionCase { SlotState::ready, SlotState::ready, { "midi deleted", "synth deleted" } }),
+    nameOfCase);
 
 TEST (Processor, CreateEditorReturnsTheOpenEditorUntilItCloses)
 {
