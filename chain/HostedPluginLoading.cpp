@@ -66,14 +66,8 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
     if (! description.isInstrument)
         return refuse (LoadFailureMessages::notAnInstrument());
 
-    double sampleRate = 0.0;
-    int blockSize = 0;
-
-    {
-        const juce::ScopedLock sl (slotLock);
-        sampleRate = getChainSampleRate();
-        blockSize = getChainBlockSize();
-    }
+    const auto sampleRate = getSampleRate();
+    const auto blockSize = getBlockSize();
 
     juce::String error;
 
@@ -112,7 +106,7 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
     slot.pluginPath = path;
 
     slot.instance->setPlayHead (getPlayHead());
-    slot.instance->prepareToPlay (getChainSampleRate(), getChainBlockSize());
+    slot.instance->prepareToPlay (sampleRate, blockSize);
     slot.instance->releaseResources();
     return LoadResult::loaded;
 }
@@ -124,8 +118,8 @@ void VelmarinAudioProcessor::prepareSlot (HostedSlot& slot)
     if (slot.instance == nullptr)
         return;
 
-    const auto sampleRate = getChainSampleRate();
-    const auto blockSize = getChainBlockSize();
+    const auto sampleRate = getSampleRate();
+    const auto blockSize = getBlockSize();
 
     // Preparing again what the audio thread may be running would pull its buffers from under
     // it; an unchanged, ready slot has nothing to gain from it.

@@ -80,8 +80,6 @@ void VelmarinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     const juce::ScopedLock sl (slotLock);
 
     blockMidi.ensureSize (blockMidiReservedBytes);
-    chainSampleRate = sampleRate;
-    chainBlockSize = maximumExpectedSamplesPerBlock;
 
     for (auto* slot : { &midiSlot, &synthSlot })
     {
@@ -101,16 +99,6 @@ void VelmarinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     }
 }
 
-double VelmarinAudioProcessor::getChainSampleRate() const noexcept
-{
-    // Before the host's first prepareToPlay, the rate its setup announced.
-    return chainSampleRate > 0.0 ? chainSampleRate : getSampleRate();
-}
-
-int VelmarinAudioProcessor::getChainBlockSize() const noexcept
-{
-    return chainBlockSize > 0 ? chainBlockSize : getBlockSize();
-}
 
 void VelmarinAudioProcessor::prepareInstance (HostedSlot& slot, double sampleRate, int blockSize)
 {

@@ -119,8 +119,6 @@ private:
     void applyRestoredViewMode (int mode);
     juce::uint64 requestViewMode (int mode) noexcept;
     bool isLatestViewModeRequest (juce::uint64 generation) const noexcept;
-    double getChainSampleRate() const noexcept;
-    int getChainBlockSize() const noexcept;
 
     /** The latest view mode asked for, in its lowest byte, and above it the number of the request,
         so that an older restore applied late never overrides a newer restore or a click.
@@ -133,10 +131,6 @@ private:
         thread never takes it.
     */
     juce::CriticalSection slotLock;
-
-    /** What the host last prepared the processor with; written and read under slotLock. */
-    double chainSampleRate = 0.0;
-    int chainBlockSize = 0;
 
     /** The MIDI plug-in's output limited to the block; reserved in prepareToPlay so that the audio
         thread never allocates for it.
