@@ -1,3 +1,4 @@
+#include "ChainStateBlock.h"
 #include "StandardMidiFile.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 extern char** environ;
 
@@ -28,6 +30,10 @@ namespace
     using Bytes = std::vector<std::uint8_t>;
 
     std::string vst3 (const std::string& name)   { return std::string (VELMARIN_PLUGINS_DIR) + "/vst3/" + name + ".vst3"; }
+    std::string vst2 (const std::string& name)   { return std::string (VELMARIN_PLUGINS_DIR) + "/vst/" + name + ".so"; }
+
+    // A VST 2 synth a Debian user has (dpf-plugins-vst), not built by us.
+    const std::string debianVst2Synth = "/usr/lib/vst/Kars-vst.so";
 
     Bytes readBytes (const fs::path& path)
     {
@@ -323,6 +329,8 @@ namespace
 struct RenderCase
 {
     const char* name;
+    std::string midiPlugin;
+    std::string synthPlugin;
     int sampleRate;
     int blockSize;
     int bits;
@@ -331,12 +339,14 @@ struct RenderCase
 class RenderedPhrase : public ToolTest, public ::testing::WithParamInterface<RenderCase> {};
 
 // The built-in chords go through the arpeggiator, which steps in sixteenths at the host's 120 BPM,
-// into the synth: one audible note start every eighth of a second, whatever the block size.
+// into the synth: one audible note start every sixteenth, whatever the block size and whichever
+// format each plug-in comes in.
 TEST_P (RenderedPhrase, IsAudibleWithANoteEverySixteenth)
 {
     const auto& param = GetParam();
     const auto wavPath = folder / "demo.wav";
-    const auto run = runTool (folder, chainArguments() + std::vector<std::string> {
+    const auto run = runTool (folder, {
+        "--plugin", VELMARIN_BUNDLE, "--midi", param.midiPlugin, "--synth", param.synthPlugin,
         "--out", wavPath.string(), "--rate", std::to_string (param.sampleRate),
         "--block", std::to_string (param.blockSize), "--bits", std::to_string (param.bits) });
     ASSERT_EQ (run.exitCode, 0) << run.err;
@@ -364,8 +374,10 @@ TEST_P (RenderedPhrase, IsAudibleWithANoteEverySixteenth)
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, RenderedPhrase, ::testing::Values (
-    RenderCase { "float48kHz", 48000, 512, 32 },
-    RenderCase { "pcm44kHzOddBlocks", 44100, 100, 16 }),
+    RenderCase { "float48kHz", vst3 ("ExampleArpeggiator"), vst3 ("ExampleSynth"), 48000, 512, 32 },
+    RenderCase { "pcm44kHzOddBlocks", vst3 ("ExampleArpeggiator"), vst3 ("ExampleSynth"), 44100, 100, 16 },
+    RenderCase { "vst2Examples", vst2 ("ExampleArpeggiator"), vst2 ("ExampleSynth"), 48000, 512, 32 },
+    RenderCase { "vst3ArpeggiatorIntoDebianVst2Synth", vst3 ("ExampleArpeggiator"), debianVst2Synth, 48000, 256, 32 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -427,6 +439,114 @@ TEST_F (ToolTest, SavedStateReopensTheSameChain)
     EXPECT_TRUE (readBytes (folder / "again.wav") == firstAudio) << "the same inputs rendered differently";
 }
 
+//==============================================================================
+enum class Fate
+{
+    loads,
+    missing,    // absent for now: kept in the project for when it is back
+    refused     // refused for what it is: left out of the project
+};
+
+struct PartialChainCase
+{
+    const char* name;
+    std::string midiPlugin;
+    Fate midiFate;
+    std::string synthPlugin;
+    Fate synthFate;
+    int exitStatus;
+    std::vector<std::string> expectedLines;    // what the tool's own lines on standard error say
+};
+
+class PartialChain : public ToolTest, public ::testing::WithParamInterface<PartialChainCase> {};
+
+// A project whose plug-in is not there opens as it does in a DAW: the chain plays with what
+// loaded, one line names each plug-in that did not, and the saved chain keeps a missing plug-in
+// with its state. Only when nothing loads at all does the tool end with a status of its own.
+TEST_P (PartialChain, PlaysWhatLoadedAndKeepsWhatIsMissing)
+{
+    const auto& param = GetParam();
+    const std::string keptState = "a state kept for when the plug-in is back";
+
+    const std::tuple<const char*, const char*, std::string, Fate> slots[] {
+        { host::ChainStateBlock::midiFile, host::ChainStateBlock::midiData, param.midiPlugin, param.midiFate },
+        { host::ChainStateBlock::synthFile, host::ChainStateBlock::synthData, param.synthPlugin, param.synthFate },
+    };
+
+    // Only a plug-in that will not load comes with a state, so that no other gets one it cannot read.
+    std::string document = "<ChainState ChainViewMode=\"2\"";
+
+    for (const auto& [file, data, path, fate] : slots)
+        document += std::string (" ") + file + "=\"" + path + "\""
+                  + (fate == Fate::loads ? "" : std::string (" ") + data + "=\"" + keptState + "\"");
+
+    writeBytes (folder / "project.state", host::ChainStateBlock::frame (document + "/>").getBytes());
+
+    const auto wavPath = folder / "out.wav";
+    const auto savedPath = folder / "saved.state";
+    const auto run = runTool (folder, { "--plugin", VELMARIN_BUNDLE, "--load-state", (folder / "project.state").string(),
+                                        "--save-state", savedPath.string(), "--out", wavPath.string() });
+
+    // Hosted plug-ins and their hosting may write lines of their own; the tool's start with its name.
+    std::vector<std::string> toolLines;
+
+    for (const auto& line : linesOf (run.err))
+        if (line.rfind ("velmarin-host: ", 0) == 0)
+            toolLines.push_back (line);
+
+    EXPECT_EQ (run.exitCode, param.exitStatus) << run.err;
+    ASSERT_EQ (toolLines.size(), param.expectedLines.size()) << run.err;
+
+    for (std::size_t i = 0; i < toolLines.size(); ++i)
+        EXPECT_NE (toolLines[i].find (param.expectedLines[i]), std::string::npos) << toolLines[i];
+
+    if (param.exitStatus == 0)
+    {
+        Wav wav;
+        ASSERT_TRUE (readWav (wavPath, wav)) << "the chain plays with what loaded";
+        EXPECT_EQ (wav.left.size(), 48000u * 5);
+
+        if (param.synthFate == Fate::loads)
+            EXPECT_GT (peakOf (wav), 0.05f);
+    }
+    else
+    {
+        EXPECT_FALSE (fs::exists (wavPath)) << "no audio when nothing could be played";
+    }
+
+    const host::ChainStateBlock saved (readBytes (savedPath));
+    ASSERT_EQ (saved.findFramingProblem(), "");
+
+    for (const auto& [file, data, path, fate] : slots)
+    {
+        if (fate == Fate::refused)
+        {
+            EXPECT_FALSE (saved.getAttribute (file).has_value()) << file << " is still in the saved chain";
+            continue;
+        }
+
+        EXPECT_EQ (saved.getAttribute (file).value_or ("(none)"), path);
+
+        if (fate == Fate::missing)
+            EXPECT_EQ (saved.getAttribute (data).value_or ("(none)"), keptState) << data;
+        else
+            EXPECT_NE (saved.getAttribute (data).value_or (""), "") << data;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Projects, PartialChain, ::testing::Values (
+    PartialChainCase { "missingSynth", vst3 ("ExampleArpeggiator"), Fate::loads, "/nowhere/Gone.vst3", Fate::missing, 0,
+                       { "velmarin-host: warning: the synth plug-in /nowhere/Gone.vst3 did not load: not found; the chain plays without it and keeps it" } },
+    PartialChainCase { "missingVst2MidiPlugin", "/nowhere/Gone.so", Fate::missing, vst2 ("ExampleSynth"), Fate::loads, 0,
+                       { "velmarin-host: warning: the MIDI plug-in /nowhere/Gone.so did not load: not found; the chain plays without it and keeps it" } },
+    PartialChainCase { "refusedSynth", vst2 ("ExampleArpeggiator"), Fate::loads, vst3 ("NotAnInstrument"), Fate::refused, 0,
+                       { "velmarin-host: warning: the synth plug-in " + vst3 ("NotAnInstrument") + " did not load: not an instrument (Fx); "
+                         "both slots take instruments only; the chain plays without it, and Velmarin drops it at the next save" } },
+    PartialChainCase { "nothingLoads", "/nowhere/Gone.so", Fate::missing, "/nowhere/Gone.vst3", Fate::missing, 3,
+                       { "velmarin-host: nothing could be played: the MIDI plug-in /nowhere/Gone.so did not load: not found; "
+                         "the synth plug-in /nowhere/Gone.vst3 did not load: not found; the chain is saved in " } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 // Without options the tool takes the plug-ins a setup puts into ~/.vst3.
 TEST_F (ToolTest, DefaultsToThePluginsInTheHomeFolder)
 {
@@ -467,48 +587,56 @@ TEST_F (ToolTest, PlaysAStandardMidiFile)
 struct BadInputCase
 {
     const char* name;
+    int exitStatus;
     std::vector<std::string> arguments;
     const char* expectedError;
 };
 
 class BadInput : public ToolTest, public ::testing::WithParamInterface<BadInputCase> {};
 
-// Whatever is wrong, the user reads one line that says what, and the exit status says it failed.
+// The places a case's arguments name: its temporary folder, the built plug-ins and Velmarin.
+std::string expandPlaceholders (std::string text, const fs::path& folder)
+{
+    for (const auto& [placeholder, value] : { std::pair<std::string, std::string> { "$TMP", folder.string() },
+                                              { "$PLUGINS", std::string (VELMARIN_PLUGINS_DIR) + "/vst3" },
+                                              { "$VST2", std::string (VELMARIN_PLUGINS_DIR) + "/vst" },
+                                              { "$BUNDLE", VELMARIN_BUNDLE } })
+    {
+        if (const auto at = text.find (placeholder); at != std::string::npos)
+            text.replace (at, placeholder.size(), value);
+    }
+
+    return text;
+}
+
+// Whatever is wrong, the user reads one line that says what, and the exit status (the ones
+// --help documents) says which kind of failure it was.
 TEST_P (BadInput, EndsWithOneClearLine)
 {
     writeBytes (folder / "notes.txt", { 'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n' });
+    writeBytes (folder / "notes.so", { 'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n' });
     writeBytes (folder / "broken.state", { 'V', 'C', '2', '!', 0xff, 0xff, 0, 0, '<', 'C' });
     writeBytes (folder / "format2.mid", smf ({ header (2, 1, 480), track ({ 0x00, 0x90, 60, 100 }) }));
     writeBytes (folder / "truncated.mid", smf ({ header (0, 1, 480), chunk ("MTrk", { 0x00, 0x90, 60 }) }));
     fs::create_directory (folder / "folder.vst3");
 
-    const std::string missingSynthDocument = "<ChainState ChainViewMode=\"2\" MidiFile=\"" + vst3 ("ExampleArpeggiator")
-                                           + "\" SynthFile=\"/nowhere/Gone.vst3\"/>";
-    Bytes missingSynthState { 'V', 'C', '2', '!', (std::uint8_t) missingSynthDocument.size(), 0, 0, 0 };
-    missingSynthState.insert (missingSynthState.end(), missingSynthDocument.begin(), missingSynthDocument.end());
-    missingSynthState.push_back (0);
-    writeBytes (folder / "missing-synth.state", missingSynthState);
+    // Velmarin names a VST 2 plug-in after its file.
+    fs::create_symlink (vst2 ("ExampleSynth"), folder / "Velmarin.so");
+
+    // A shared library that is a plug-in, but not a VST 2 one.
+    for (const auto& entry : fs::recursive_directory_iterator (vst3 ("ExampleSynth")))
+        if (entry.path().extension() == ".so")
+            fs::create_symlink (entry.path(), folder / "vst3-library.so");
 
     std::vector<std::string> arguments;
 
-    for (auto argument : GetParam().arguments)
-    {
-        for (const auto& [placeholder, value] : { std::pair<std::string, std::string> { "$TMP", folder.string() },
-                                                  { "$PLUGINS", std::string (VELMARIN_PLUGINS_DIR) + "/vst3" },
-                                                  { "$BUNDLE", VELMARIN_BUNDLE } })
-        {
-            if (const auto at = argument.find (placeholder); at != std::string::npos)
-                argument.replace (at, placeholder.size(), value);
-        }
-
-        arguments.push_back (argument);
-    }
+    for (const auto& argument : GetParam().arguments)
+        arguments.push_back (expandPlaceholders (argument, folder));
 
     const auto run = runTool (folder, arguments);
     const auto lines = linesOf (run.err);
 
-    EXPECT_NE (run.exitCode, 0);
-    EXPECT_LT (run.exitCode, 128) << "ended by a signal";
+    EXPECT_EQ (run.exitCode, GetParam().exitStatus);
     ASSERT_EQ (lines.size(), 1u) << run.err;
     EXPECT_EQ (lines[0].rfind ("velmarin-host: ", 0), 0u) << lines[0];
     EXPECT_NE (lines[0].find (GetParam().expectedError), std::string::npos) << lines[0];
@@ -522,56 +650,80 @@ std::vector<std::string> withChain (const std::vector<std::string>& arguments)
                                       "--synth", "$PLUGINS/ExampleSynth.vst3" } + arguments;
 }
 
+std::vector<std::string> withSynth (const std::string& synth)
+{
+    return { "--plugin", "$BUNDLE", "--midi", "$PLUGINS/ExampleArpeggiator.vst3", "--synth", synth, "--out", "$TMP/out.wav" };
+}
+
+std::vector<std::string> withMidiPlugin (const std::string& midiPlugin)
+{
+    return { "--plugin", "$BUNDLE", "--midi", midiPlugin, "--synth", "$PLUGINS/ExampleSynth.vst3", "--out", "$TMP/out.wav" };
+}
+
+constexpr int failed = 1, wrongCommandLine = 2;
+
 INSTANTIATE_TEST_SUITE_P (Cases, BadInput, ::testing::Values (
-    BadInputCase { "missingSynth", { "--plugin", "$BUNDLE", "--synth", "/nowhere/Gone.vst3", "--midi", "$PLUGINS/ExampleArpeggiator.vst3", "--out", "$TMP/out.wav" },
-                   "the synth plug-in /nowhere/Gone.vst3 did not load (not found)" },
-    BadInputCase { "folderAsMidiPlugin", { "--plugin", "$BUNDLE", "--midi", "$TMP/folder.vst3", "--synth", "$PLUGINS/ExampleSynth.vst3", "--out", "$TMP/out.wav" },
-                   "folder.vst3 did not load (not a VST3 plug-in: Bundle" },
-    BadInputCase { "textFileAsSynth", { "--plugin", "$BUNDLE", "--midi", "$PLUGINS/ExampleArpeggiator.vst3", "--synth", "$TMP/notes.txt", "--out", "$TMP/out.wav" },
-                   "notes.txt did not load (not a VST3 plug-in: Could not load" },
-    BadInputCase { "effectAsSynth", { "--plugin", "$BUNDLE", "--midi", "$PLUGINS/ExampleArpeggiator.vst3", "--synth", "$PLUGINS/NotAnInstrument.vst3", "--out", "$TMP/out.wav" },
-                   "NotAnInstrument.vst3 did not load (not an instrument" },
-    BadInputCase { "velmarinInASlot", { "--plugin", "$BUNDLE", "--midi", "$PLUGINS/ExampleArpeggiator.vst3", "--synth", "$PLUGINS/ReservedName.vst3", "--out", "$TMP/out.wav" },
-                   "ReservedName.vst3 did not load (it is Velmarin itself" },
-    BadInputCase { "synthAsMidiPlugin", { "--plugin", "$BUNDLE", "--midi", "$PLUGINS/ExampleSynth.vst3", "--synth", "$PLUGINS/ExampleSynth.vst3", "--out", "$TMP/out.wav" },
-                   "the MIDI plug-in " VELMARIN_PLUGINS_DIR "/vst3/ExampleSynth.vst3 did not load (it sends no MIDI" },
-    BadInputCase { "pluginThatCannotStart", { "--plugin", "$BUNDLE", "--midi", "$PLUGINS/ExampleArpeggiator.vst3", "--synth", "$PLUGINS/CreationFails.vst3", "--out", "$TMP/out.wav" },
-                   "CreationFails.vst3 did not load (it could not be started" },
-    BadInputCase { "missingVelmarin", { "--plugin", "/nowhere/Velmarin.vst3", "--midi", "$PLUGINS/ExampleArpeggiator.vst3", "--synth", "$PLUGINS/ExampleSynth.vst3", "--out", "$TMP/out.wav" },
+    BadInputCase { "missingSynth", failed, withSynth ("/nowhere/Gone.vst3"),
+                   "the synth plug-in /nowhere/Gone.vst3 did not load: not found" },
+    BadInputCase { "missingVst2Synth", failed, withSynth ("/nowhere/Gone.so"),
+                   "the synth plug-in /nowhere/Gone.so did not load: not found" },
+    BadInputCase { "folderAsMidiPlugin", failed, withMidiPlugin ("$TMP/folder.vst3"),
+                   "folder.vst3 did not load: no VST3 plug-in Velmarin can read (Bundle" },
+    BadInputCase { "textFileAsSynth", failed, withSynth ("$TMP/notes.txt"),
+                   "notes.txt did not load: neither a VST 2 plug-in (.so) nor a VST3 bundle (.vst3), the formats Velmarin reads" },
+    BadInputCase { "textFileAsVst2Synth", failed, withSynth ("$TMP/notes.so"),
+                   "notes.so did not load: no VST 2 plug-in Velmarin can read (" },
+    BadInputCase { "vst3LibraryAsVst2Synth", failed, withSynth ("$TMP/vst3-library.so"),
+                   "vst3-library.so did not load: no VST 2 plug-in Velmarin can read (it exports neither VSTPluginMain nor main)" },
+    BadInputCase { "effectAsSynth", failed, withSynth ("$PLUGINS/NotAnInstrument.vst3"),
+                   "NotAnInstrument.vst3 did not load: not an instrument (Fx); both slots take instruments only" },
+    BadInputCase { "vst2EffectAsSynth", failed, withSynth ("/usr/lib/vst/ZamComp-vst.so"),
+                   "ZamComp-vst.so did not load: not an instrument (a VST 2 effect); both slots take instruments only" },
+    BadInputCase { "velmarinInASlot", failed, withSynth ("$PLUGINS/ReservedName.vst3"),
+                   "ReservedName.vst3 did not load: it is Velmarin itself" },
+    BadInputCase { "vst2NamedVelmarinInASlot", failed, withSynth ("$TMP/Velmarin.so"),
+                   "Velmarin.so did not load: it is Velmarin itself" },
+    BadInputCase { "synthAsMidiPlugin", failed, withMidiPlugin ("$PLUGINS/ExampleSynth.vst3"),
+                   "the MIDI plug-in " VELMARIN_PLUGINS_DIR "/vst3/ExampleSynth.vst3 did not load: it sends no MIDI" },
+    BadInputCase { "vst2SynthAsMidiPlugin", failed, withMidiPlugin ("$VST2/ExampleSynth.so"),
+                   "the MIDI plug-in " VELMARIN_PLUGINS_DIR "/vst/ExampleSynth.so did not load: it sends no MIDI" },
+    BadInputCase { "debianVst2SynthAsMidiPlugin", failed, withMidiPlugin ("/usr/lib/vst/Kars-vst.so"),
+                   "the MIDI plug-in /usr/lib/vst/Kars-vst.so did not load: it sends no MIDI, so it cannot drive the synth (try it as the synth)" },
+    BadInputCase { "pluginThatCannotStart", failed, withSynth ("$PLUGINS/CreationFails.vst3"),
+                   "CreationFails.vst3 did not load: it could not be started" },
+    BadInputCase { "missingVelmarin", failed, { "--plugin", "/nowhere/Velmarin.vst3", "--midi", "$PLUGINS/ExampleArpeggiator.vst3", "--synth", "$PLUGINS/ExampleSynth.vst3", "--out", "$TMP/out.wav" },
                    "cannot load Velmarin from /nowhere/Velmarin.vst3" },
-    BadInputCase { "synthAsVelmarin", { "--plugin", "$PLUGINS/ExampleSynth.vst3", "--midi", "$PLUGINS/ExampleArpeggiator.vst3", "--synth", "$PLUGINS/ExampleSynth.vst3", "--out", "$TMP/out.wav" },
+    BadInputCase { "synthAsVelmarin", failed, { "--plugin", "$PLUGINS/ExampleSynth.vst3", "--midi", "$PLUGINS/ExampleArpeggiator.vst3", "--synth", "$PLUGINS/ExampleSynth.vst3", "--out", "$TMP/out.wav" },
                    "ExampleSynth.vst3 is not Velmarin" },
-    BadInputCase { "brokenState", { "--plugin", "$BUNDLE", "--load-state", "$TMP/broken.state", "--out", "$TMP/out.wav" },
+    BadInputCase { "brokenState", failed, { "--plugin", "$BUNDLE", "--load-state", "$TMP/broken.state", "--out", "$TMP/out.wav" },
                    "broken.state is not a saved Velmarin chain" },
-    BadInputCase { "textAsState", { "--plugin", "$BUNDLE", "--load-state", "$TMP/notes.txt", "--out", "$TMP/out.wav" },
+    BadInputCase { "textAsState", failed, { "--plugin", "$BUNDLE", "--load-state", "$TMP/notes.txt", "--out", "$TMP/out.wav" },
                    "notes.txt is not a saved Velmarin chain" },
-    BadInputCase { "missingStateFile", { "--plugin", "$BUNDLE", "--load-state", "$TMP/none.state", "--out", "$TMP/out.wav" },
+    BadInputCase { "missingStateFile", failed, { "--plugin", "$BUNDLE", "--load-state", "$TMP/none.state", "--out", "$TMP/out.wav" },
                    "cannot read the state file" },
-    BadInputCase { "stateNamingAMissingSynth", { "--plugin", "$BUNDLE", "--load-state", "$TMP/missing-synth.state", "--out", "$TMP/out.wav" },
-                   "the synth plug-in /nowhere/Gone.vst3 did not load (not found)" },
-    BadInputCase { "stateWithPluginOptions", { "--plugin", "$BUNDLE", "--load-state", "$TMP/missing-synth.state", "--synth", "$PLUGINS/ExampleSynth.vst3", "--out", "$TMP/out.wav" },
+    BadInputCase { "stateWithPluginOptions", wrongCommandLine, { "--plugin", "$BUNDLE", "--load-state", "$TMP/broken.state", "--synth", "$PLUGINS/ExampleSynth.vst3", "--out", "$TMP/out.wav" },
                    "leave out --midi and --synth" },
-    BadInputCase { "textAsMidiFile", withChain ({ "--midi-file", "$TMP/notes.txt", "--out", "$TMP/out.wav" }),
+    BadInputCase { "textAsMidiFile", failed, withChain ({ "--midi-file", "$TMP/notes.txt", "--out", "$TMP/out.wav" }),
                    "notes.txt is not a usable standard MIDI file: it does not start with an MThd header" },
-    BadInputCase { "midiFileFormat2", withChain ({ "--midi-file", "$TMP/format2.mid", "--out", "$TMP/out.wav" }),
+    BadInputCase { "midiFileFormat2", failed, withChain ({ "--midi-file", "$TMP/format2.mid", "--out", "$TMP/out.wav" }),
                    "format 2 is not supported" },
-    BadInputCase { "truncatedMidiFile", withChain ({ "--midi-file", "$TMP/truncated.mid", "--out", "$TMP/out.wav" }),
+    BadInputCase { "truncatedMidiFile", failed, withChain ({ "--midi-file", "$TMP/truncated.mid", "--out", "$TMP/out.wav" }),
                    "a track ends in the middle of an event" },
-    BadInputCase { "missingMidiFile", withChain ({ "--midi-file", "$TMP/none.mid", "--out", "$TMP/out.wav" }),
+    BadInputCase { "missingMidiFile", failed, withChain ({ "--midi-file", "$TMP/none.mid", "--out", "$TMP/out.wav" }),
                    "cannot open the MIDI file" },
-    BadInputCase { "unwritableOutput", withChain ({ "--out", "$TMP/no/such/folder/out.wav" }),
+    BadInputCase { "unwritableOutput", failed, withChain ({ "--out", "$TMP/no/such/folder/out.wav" }),
                    "cannot create" },
-    BadInputCase { "negativeRate", withChain ({ "--rate", "-5", "--out", "$TMP/out.wav" }), "--rate takes a whole number" },
-    BadInputCase { "fractionalRate", withChain ({ "--rate", "44100.5", "--out", "$TMP/out.wav" }), "--rate takes a whole number" },
-    BadInputCase { "zeroBlock", withChain ({ "--block", "0", "--out", "$TMP/out.wav" }), "--block takes a whole number" },
-    BadInputCase { "wordAsBlock", withChain ({ "--block", "many", "--out", "$TMP/out.wav" }), "--block takes a whole number" },
-    BadInputCase { "zeroSeconds", withChain ({ "--seconds", "0", "--out", "$TMP/out.wav" }), "--seconds takes a length" },
-    BadInputCase { "notANumberSeconds", withChain ({ "--seconds", "nan", "--out", "$TMP/out.wav" }), "--seconds takes a length" },
-    BadInputCase { "trailingGarbage", withChain ({ "--seconds", "2s", "--out", "$TMP/out.wav" }), "--seconds takes a length" },
-    BadInputCase { "unknownBits", withChain ({ "--bits", "24", "--out", "$TMP/out.wav" }), "--bits takes 32 (float) or 16 (PCM)" },
-    BadInputCase { "missingValue", withChain ({ "--out" }), "--out needs a value" },
-    BadInputCase { "unknownOption", withChain ({ "--loud", "--out", "$TMP/out.wav" }), "unknown option --loud" },
-    BadInputCase { "nothingToDo", withChain ({}), "nothing to do" }),
+    BadInputCase { "negativeRate", wrongCommandLine, withChain ({ "--rate", "-5", "--out", "$TMP/out.wav" }), "--rate takes a whole number" },
+    BadInputCase { "fractionalRate", wrongCommandLine, withChain ({ "--rate", "44100.5", "--out", "$TMP/out.wav" }), "--rate takes a whole number" },
+    BadInputCase { "zeroBlock", wrongCommandLine, withChain ({ "--block", "0", "--out", "$TMP/out.wav" }), "--block takes a whole number" },
+    BadInputCase { "wordAsBlock", wrongCommandLine, withChain ({ "--block", "many", "--out", "$TMP/out.wav" }), "--block takes a whole number" },
+    BadInputCase { "zeroSeconds", wrongCommandLine, withChain ({ "--seconds", "0", "--out", "$TMP/out.wav" }), "--seconds takes a length" },
+    BadInputCase { "notANumberSeconds", wrongCommandLine, withChain ({ "--seconds", "nan", "--out", "$TMP/out.wav" }), "--seconds takes a length" },
+    BadInputCase { "trailingGarbage", wrongCommandLine, withChain ({ "--seconds", "2s", "--out", "$TMP/out.wav" }), "--seconds takes a length" },
+    BadInputCase { "unknownBits", wrongCommandLine, withChain ({ "--bits", "24", "--out", "$TMP/out.wav" }), "--bits takes 32 (float) or 16 (PCM)" },
+    BadInputCase { "missingValue", wrongCommandLine, withChain ({ "--out" }), "--out needs a value" },
+    BadInputCase { "unknownOption", wrongCommandLine, withChain ({ "--loud", "--out", "$TMP/out.wav" }), "unknown option --loud" },
+    BadInputCase { "nothingToDo", wrongCommandLine, withChain ({}), "nothing to do" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================

@@ -26,7 +26,10 @@ namespace
         "  --plugin PATH         Velmarin itself (default: ~/.vst3/Velmarin.vst3)\n"
         "  --midi PATH           the MIDI plug-in (default: ~/.vst3/ExampleArpeggiator.vst3)\n"
         "  --synth PATH          the synth plug-in (default: ~/.vst3/ExampleSynth.vst3)\n"
-        "  --load-state FILE     restore a chain saved with --save-state instead\n"
+        "                        Both take VST 2 plug-ins (.so) and VST3 bundles (.vst3).\n"
+        "  --load-state FILE     restore a chain saved with --save-state instead; a plug-in of\n"
+        "                        it that does not load is named in a warning, and the chain\n"
+        "                        plays without it and keeps it, as a DAW does\n"
         "\n"
         "The render:\n"
         "  --midi-file FILE.mid  play a standard MIDI file (format 0 or 1) instead of the\n"
@@ -38,7 +41,15 @@ namespace
         "\n"
         "  --info [PLUGIN.vst3]  print a plug-in's identity, buses and parameter count\n"
         "                        (default: the --plugin path)\n"
-        "  --help                show this text\n";
+        "  --help                show this text\n"
+        "\n"
+        "Exit status:\n"
+        "  0  done (also when a plug-in of a --load-state chain did not load; see above)\n"
+        "  1  failed, and one line on standard error says why (a plug-in given with --midi\n"
+        "     or --synth or Velmarin itself did not load, a file could not be read or written)\n"
+        "  2  the command line is wrong\n"
+        "  3  no plug-in of the --load-state chain loaded, so nothing was played or listed;\n"
+        "     --save-state still writes the chain\n";
 
     bool parseNumber (const std::string& text, double& value)
     {

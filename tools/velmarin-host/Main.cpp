@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -25,17 +26,19 @@ namespace
 {
     using namespace velmarin::host;
 
+    // The statuses --help documents.
     constexpr int exitFailure = 1;
     constexpr int exitUsage = 2;
+    constexpr int exitNothingPlayable = 3;
 
-    int fail (const std::string& message)
+    int fail (const std::string& message, int status = exitFailure)
     {
         // The dynamic loader holds on to its last error message until it is asked once more;
         // asking releases it, so that a failed plug-in load leaves nothing allocated behind.
         dlerror();
 
         std::cerr << "velmarin-host: " << message << '\n';
-        return exitFailure;
+        return status;
     }
 
     // Velmarin keeps the paths of its plug-ins in the project exactly as given, and a project
@@ -163,8 +166,9 @@ namespace
             return fail (error);
 
         auto state = ChainStateBlock::forPlugins (absolutePath (options.midiPlugin), absolutePath (options.synthPlugin));
+        const auto fromProject = ! options.loadStateFile.empty();
 
-        if (! options.loadStateFile.empty())
+        if (fromProject)
         {
             std::vector<std::uint8_t> bytes;
 
@@ -182,6 +186,10 @@ namespace
             { SlotPluginCheck::Slot::synth, ChainStateBlock::synthFile },
         };
 
+        std::vector<SlotPluginCheck::Slot> slotsToFill;
+        std::vector<std::string> warnings;
+        std::string notLoaded;
+
         for (const auto& [slot, attribute] : slots)
         {
             const auto path = state.getAttribute (attribute);
@@ -190,31 +198,59 @@ namespace
             if (! path.has_value() || path->empty())
                 return fail ("the state file " + options.loadStateFile + " names no " + what);
 
-            if (const auto problem = SlotPluginCheck::findProblem (*path, slot); ! problem.empty())
-                return fail ("the " + what + " " + *path + " did not load (" + problem + ")");
+            const auto problem = SlotPluginCheck::findProblem (*path, slot);
+
+            if (! problem.has_value())
+            {
+                slotsToFill.push_back (slot);
+                continue;
+            }
+
+            const auto failure = "the " + what + " " + *path + " did not load: " + problem->reason;
+
+            // A plug-in the user names is wanted now; one a project names may come back later,
+            // and a DAW opens the project without it.
+            if (! fromProject)
+                return fail (failure);
+
+            notLoaded += (notLoaded.empty() ? "" : "; ") + failure;
+            warnings.push_back ("warning: " + failure
+                                + (problem->refused ? "; the chain plays without it, and Velmarin drops it at the next save"
+                                                    : "; the chain plays without it and keeps it for when it is back"));
         }
 
         const auto bundle = absolutePath (options.velmarinPlugin);
-        auto chain = VelmarinChain::open (bundle, state, options.sampleRate, options.blockSize, error);
+        auto chain = VelmarinChain::open (bundle, state, slotsToFill, options.sampleRate, options.blockSize, error);
 
         if (chain == nullptr)
             return fail (error);
 
+        std::vector<std::uint8_t> saved;
+
+        if (! options.saveStateFile.empty() && (! chain->save (saved, error) || ! writeFile (options.saveStateFile, saved, error)))
+            return fail (error);
+
+        if (slotsToFill.empty())
+        {
+            return fail ("nothing could be played: " + notLoaded
+                         + (options.saveStateFile.empty() ? "" : "; the chain is saved in " + options.saveStateFile),
+                         exitNothingPlayable);
+        }
+
+        const auto describeSlot = [&] (const char* attribute, SlotPluginCheck::Slot slot)
+        {
+            const auto loaded = std::find (slotsToFill.begin(), slotsToFill.end(), slot) != slotsToFill.end();
+            return state.getAttribute (attribute).value_or ("") + (loaded ? "" : " (did not load)");
+        };
+
         std::ostringstream summary;
         summary << "Velmarin:      " << bundle << '\n'
-                << "MIDI plug-in:  " << state.getAttribute (ChainStateBlock::midiFile).value_or ("") << '\n'
-                << "Synth plug-in: " << state.getAttribute (ChainStateBlock::synthFile).value_or ("") << '\n'
+                << "MIDI plug-in:  " << describeSlot (ChainStateBlock::midiFile, SlotPluginCheck::Slot::midi) << '\n'
+                << "Synth plug-in: " << describeSlot (ChainStateBlock::synthFile, SlotPluginCheck::Slot::synth) << '\n'
                 << "Parameters:    " << chain->getPlugin().getParameterCount() << " published to the host\n";
 
         if (! options.saveStateFile.empty())
-        {
-            std::vector<std::uint8_t> saved;
-
-            if (! chain->save (saved, error) || ! writeFile (options.saveStateFile, saved, error))
-                return fail (error);
-
             summary << "State:         " << options.saveStateFile << " (" << saved.size() << " bytes)\n";
-        }
 
         if (options.listParameters)
             PluginReport::writeParameterList (std::cout, chain->getPlugin());
@@ -224,6 +260,10 @@ namespace
                 return result;
 
         std::cout << std::flush;
+
+        for (const auto& warning : warnings)
+            std::cerr << "velmarin-host: " << warning << '\n';
+
         std::cerr << summary.str();
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "SlotPluginCheck.h"
 
+#include "Vst2Plugin.h"
 #include "Vst3Plugin.h"
 
 #include <algorithm>
@@ -11,6 +12,9 @@ namespace velmarin::host
 
 namespace
 {
+    using Problem = SlotPluginCheck::Problem;
+    using Slot = SlotPluginCheck::Slot;
+
     bool sameLetter (char a, char b)
     {
         return std::tolower ((unsigned char) a) == std::tolower ((unsigned char) b);
@@ -34,6 +38,71 @@ namespace
             return bus.mediaType == Steinberg::Vst::kEvent && bus.direction == Steinberg::Vst::kOutput;
         });
     }
+
+    Problem unavailable (const std::string& reason)     { return { reason, false }; }
+    Problem refused (const std::string& reason)         { return { reason, true }; }
+
+    Problem reservedName()      { return refused ("it is Velmarin itself, which cannot host a copy of itself"); }
+    Problem noMidiOutput()      { return refused ("it sends no MIDI, so it cannot drive the synth (try it as the synth)"); }
+
+    Problem notAnInstrument (const std::string& what)
+    {
+        return refused ("not an instrument (" + what + "); both slots take instruments only");
+    }
+
+    // Velmarin names a VST 2 plug-in after its file, so a copy of itself is found by that name.
+    std::optional<Problem> checkVst2 (const std::string& path, Slot slot)
+    {
+        std::string error;
+        const auto plugin = Vst2Plugin::open (path, error);
+
+        if (plugin == nullptr)
+            return unavailable ("no VST 2 plug-in Velmarin can read (" + error + ")");
+
+        if (equalsIgnoringCase (std::filesystem::path (path).stem().string(), "Velmarin"))
+            return reservedName();
+
+        if (! plugin->isSynth())
+            return notAnInstrument ("a VST 2 effect");
+
+        if (slot == Slot::midi && ! plugin->sendsMidi())
+            return noMidiOutput();
+
+        return std::nullopt;
+    }
+
+    std::optional<Problem> checkVst3 (const std::string& path, Slot slot)
+    {
+        std::string error;
+        std::shared_ptr<Vst3Module> module = Vst3Module::load (path, error);
+
+        if (module == nullptr)
+            return unavailable ("no VST3 plug-in Velmarin can read (" + error + ")");
+
+        const auto classIndex = module->findFirstClassIndex (kVstAudioEffectClass);
+
+        if (classIndex < 0)
+            return unavailable ("no VST3 plug-in Velmarin can read (its module holds no audio plug-in)");
+
+        const auto& info = module->getClassInfos()[(std::size_t) classIndex];
+
+        // Velmarin refuses a copy of itself by name, whatever the folder is called.
+        if (equalsIgnoringCase (info.name, "Velmarin"))
+            return reservedName();
+
+        if (! containsIgnoringCase (info.subCategories, "Instrument"))
+            return notAnInstrument (info.subCategories);
+
+        auto plugin = Vst3Plugin::create (module, classIndex, error);
+
+        if (plugin == nullptr)
+            return unavailable ("it could not be started (" + error + ")");
+
+        if (slot == Slot::midi && ! sendsMidi (*plugin))
+            return noMidiOutput();
+
+        return std::nullopt;
+    }
 }
 
 std::string SlotPluginCheck::describe (Slot slot)
@@ -41,42 +110,24 @@ std::string SlotPluginCheck::describe (Slot slot)
     return slot == Slot::midi ? "MIDI plug-in" : "synth plug-in";
 }
 
-std::string SlotPluginCheck::findProblem (const std::string& path, Slot slot)
+std::optional<SlotPluginCheck::Problem> SlotPluginCheck::findProblem (const std::string& path, Slot slot)
 {
     std::error_code error;
 
     if (! std::filesystem::exists (path, error))
-        return "not found";
+        return unavailable ("not found");
 
-    std::string loadError;
-    std::shared_ptr<Vst3Module> module = Vst3Module::load (path, loadError);
+    // Velmarin tries its VST 2 hosting first, then its VST3 hosting; each takes only the files
+    // whose names end as its format's do.
+    const auto extension = std::filesystem::path (path).extension().string();
 
-    if (module == nullptr)
-        return "not a VST3 plug-in: " + loadError;
+    if (equalsIgnoringCase (extension, ".so"))
+        return checkVst2 (path, slot);
 
-    const auto classIndex = module->findFirstClassIndex (kVstAudioEffectClass);
+    if (equalsIgnoringCase (extension, ".vst3"))
+        return checkVst3 (path, slot);
 
-    if (classIndex < 0)
-        return "its module holds no audio plug-in";
-
-    const auto& info = module->getClassInfos()[(std::size_t) classIndex];
-
-    // Velmarin refuses a copy of itself by name, whatever the folder is called.
-    if (equalsIgnoringCase (info.name, "Velmarin"))
-        return "it is Velmarin itself, which cannot host a copy of itself";
-
-    if (! containsIgnoringCase (info.subCategories, "Instrument"))
-        return "not an instrument (" + info.subCategories + "); both slots take instruments only";
-
-    auto plugin = Vst3Plugin::create (module, classIndex, loadError);
-
-    if (plugin == nullptr)
-        return "it could not be started: " + loadError;
-
-    if (slot == Slot::midi && ! sendsMidi (*plugin))
-        return "it sends no MIDI, so it cannot drive the synth";
-
-    return {};
+    return unavailable ("neither a VST 2 plug-in (.so) nor a VST3 bundle (.vst3), the formats Velmarin reads");
 }
 
 } // namespace velmarin::host

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace velmarin::host
 {
 
 /** Tries a plug-in on its own before it goes into one of Velmarin's slots, to say in plain words
-    why it would not load there: missing, not a VST3 plug-in, not an instrument, Velmarin itself,
+    why it would not load there, for the reasons and in the order Velmarin's own loading has:
+    missing, no VST 2 or VST3 plug-in Velmarin can read, Velmarin itself, not an instrument,
     unable to start, or, for the MIDI slot, without MIDI output.
 */
 class SlotPluginCheck final
@@ -18,13 +20,24 @@ public:
         synth
     };
 
+    struct Problem
+    {
+        /** A few words that follow "did not load: ". */
+        std::string reason;
+
+        /** Refused for what the plug-in is rather than unavailable for now. Velmarin keeps an
+            unavailable plug-in in the project for when it is back, and drops a refused one.
+        */
+        bool refused = false;
+    };
+
     /** "MIDI plug-in" or "synth plug-in". */
     static std::string describe (Slot slot);
 
-    /** Why the plug-in at path cannot fill the slot, or an empty string when nothing speaks
-        against it. The instance and its module are gone again when this returns.
+    /** Why the plug-in at path cannot fill the slot, or nothing when nothing speaks against it.
+        The instance and its library are gone again when this returns.
     */
-    static std::string findProblem (const std::string& path, Slot slot);
+    static std::optional<Problem> findProblem (const std::string& path, Slot slot);
 };
 
 } // namespace velmarin::host

@@ -1,6 +1,6 @@
 #include "VelmarinChain.h"
 
-#include "SlotPluginCheck.h"
+#include <algorithm>
 
 namespace velmarin::host
 {
@@ -9,9 +9,9 @@ namespace
 {
     constexpr const char* pluginName = "Velmarin";
 
-    // A filled slot is saved with its plug-in's state and the block size fixed by the first save;
-    // a plug-in that did not load is kept in the project by path alone.
-    std::string findEmptySlot (const ChainStateBlock& requested, const ChainStateBlock& saved)
+    // A filled slot is saved with its plug-in's state and the block size fixed by the first save.
+    std::string findEmptySlot (const ChainStateBlock& requested, const ChainStateBlock& saved,
+                               const std::vector<SlotPluginCheck::Slot>& slotsToFill)
     {
         struct SlotAttributes
         {
@@ -28,13 +28,16 @@ namespace
 
         for (const auto& s : slots)
         {
+            if (std::find (slotsToFill.begin(), slotsToFill.end(), s.slot) == slotsToFill.end())
+                continue;
+
             const auto filled = saved.getAttribute (s.file).has_value()
                              && ! saved.getAttribute (s.data).value_or ("").empty()
                              && saved.getCapacity (s.capacity) > 0;
 
             if (! filled)
                 return "the " + SlotPluginCheck::describe (s.slot) + " " + requested.getAttribute (s.file).value_or ("(none)")
-                     + " did not load (Velmarin left its slot empty)";
+                     + " did not load: Velmarin left its slot empty";
         }
 
         return {};
@@ -76,6 +79,7 @@ std::unique_ptr<Vst3Plugin> VelmarinChain::createInstance (const std::shared_ptr
 }
 
 std::unique_ptr<VelmarinChain> VelmarinChain::open (const std::string& bundlePath, const ChainStateBlock& state,
+                                                    const std::vector<SlotPluginCheck::Slot>& slotsToFill,
                                                     double sampleRate, int blockSize, std::string& errorMessage)
 {
     std::string error;
@@ -109,7 +113,7 @@ std::unique_ptr<VelmarinChain> VelmarinChain::open (const std::string& bundlePat
             return nullptr;
         }
 
-        errorMessage = findEmptySlot (state, ChainStateBlock (saved));
+        errorMessage = findEmptySlot (state, ChainStateBlock (saved), slotsToFill);
 
         if (! errorMessage.empty())
             return nullptr;
@@ -120,7 +124,8 @@ std::unique_ptr<VelmarinChain> VelmarinChain::open (const std::string& bundlePat
     if (reopened == nullptr)
         return nullptr;
 
-    if (reopened->getParameterCount() == 0)
+    // Velmarin publishes its blocks only when both of its plug-ins are there.
+    if (slotsToFill.size() == 2 && reopened->getParameterCount() == 0)
     {
         errorMessage = "Velmarin published no parameters when it reopened the saved chain";
         return nullptr;

@@ -1,15 +1,17 @@
 #pragma once
 
 #include "ChainStateBlock.h"
+#include "SlotPluginCheck.h"
 #include "Vst3Plugin.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velmarin::host
 {
 
-/** Velmarin with both slots filled, opened the way a DAW opens a saved project.
+/** Velmarin with its chain, opened the way a DAW opens a saved project.
 
     The state goes to a first instance, which loads the plug-ins it names; that instance's saved
     state (the first save fixes the sizes of the published blocks) then goes to a fresh instance.
@@ -19,9 +21,11 @@ class VelmarinChain final
 {
 public:
     /** Returns nullptr and a one-line errorMessage when Velmarin does not load, is not Velmarin,
-        or leaves a slot empty.
+        or leaves one of slotsToFill empty. The other slots' plug-ins are known not to load; the
+        chain plays without them, as a DAW's does.
     */
     static std::unique_ptr<VelmarinChain> open (const std::string& bundlePath, const ChainStateBlock& state,
+                                                const std::vector<SlotPluginCheck::Slot>& slotsToFill,
                                                 double sampleRate, int blockSize, std::string& errorMessage);
 
     /** The reopened instance, prepared for the rate and block size given to open(). */
