@@ -29,6 +29,9 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int maxBlockSize = 1024;
 
+    // Both plug-ins must load, or there is nothing to measure.
+    const std::vector<host::SlotPluginCheck::Slot> bothSlots { host::SlotPluginCheck::Slot::midi, host::SlotPluginCheck::Slot::synth };
+
     std::string pluginPath (const std::string& relativePath)
     {
         return std::string (VELMARIN_PLUGINS_DIR) + "/" + relativePath;
@@ -107,7 +110,7 @@ namespace
             chain = VelmarinChain::open (VELMARIN_BUNDLE,
                                          ChainStateBlock::forPlugins (pluginPath ("vst3/ExampleArpeggiator.vst3"),
                                                                       pluginPath ("vst3/ExampleSynth.vst3")),
-                                         sampleRate, maxBlockSize, error);
+                                         bothSlots, sampleRate, maxBlockSize, error);
         }
 
         void process (Block& block, int numSamples)
@@ -235,7 +238,7 @@ namespace
     {
         const auto fixture = pluginPath (parameterFixtures.at (state.range (0)));
         std::string error;
-        auto chain = VelmarinChain::open (VELMARIN_BUNDLE, ChainStateBlock::forPlugins (fixture, fixture), sampleRate, 256, error);
+        auto chain = VelmarinChain::open (VELMARIN_BUNDLE, ChainStateBlock::forPlugins (fixture, fixture), bothSlots, sampleRate, 256, error);
         std::vector<std::uint8_t> project;
 
         if (chain == nullptr || ! chain->save (project, error))

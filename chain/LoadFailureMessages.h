@@ -34,6 +34,13 @@ public:
         return pluginName + VELMARIN_TEXT (" could not be started, and its format gave no reason. Check that it is installed completely and works in another host.").toString();
     }
 
+    /** A slot keeps its plug-in for the life of the instance. */
+    static juce::String slotTaken (const juce::String& pluginName)
+    {
+        return VELMARIN_TEXT ("This slot already holds ").toString() + pluginName
+             + VELMARIN_TEXT (", and a slot keeps its plug-in. To use another one, add a new Velmarin to your track.").toString();
+    }
+
     /** No plug-in of this name is ever hosted: it would be Velmarin inside itself. */
     static juce::String reservedPluginName()    { return VELMARIN_TEXT ("Velmarin"); }
 };

@@ -1,5 +1,6 @@
 #include "editor/VelmarinAudioProcessorEditor.h"
 
+#include "chain/LoadFailureMessages.h"
 #include "processor/ProcessorIds.h"
 #include "processor/VelmarinAudioProcessor.h"
 #include "resources/ScrambledText.h"
@@ -295,7 +296,7 @@ void VelmarinAudioProcessorEditor::resized()
     messageComponent.setBounds (0, headerBottom, juce::jmax (width, 0), juce::jmin (height - headerBottom, messageBandHeight));
     messageComponent.setVisible (band == messageBandHeight);
 
-    auto placePluginButton = [] (juce::Button& button, const HostedSlot& slot, juce::Rectangle<int> bounds)
+    auto placePluginButton = [] (juce::Button& button, const HostedSlot& slot, juce::Rectangle<int> bounds, const juce::String& emptyText)
     {
         if (slot.editor != nullptr)
         {
@@ -303,13 +304,17 @@ void VelmarinAudioProcessorEditor::resized()
             return;
         }
 
+        // A plug-in without an editor of its own is loaded and playing all the same.
+        button.setButtonText (slot.isReady() ? slot.instance->getName() + VELMARIN_TEXT (" is loaded. It has no editor of its own.").toString()
+                                             : emptyText);
         button.setBounds (bounds);
         button.setVisible (true);
     };
 
     if (showsMidiColumn (mode))
     {
-        placePluginButton (midiPluginButton, processor.midiSlot, { 120, buttonY, 240, pluginButtonHeight });
+        placePluginButton (midiPluginButton, processor.midiSlot, { 120, buttonY, 240, pluginButtonHeight },
+                           VELMARIN_TEXT ("Choose a MIDI plug-in"));
 
         if (mode == 0)
             synthPluginButton.setVisible (false);
@@ -318,12 +323,16 @@ void VelmarinAudioProcessorEditor::resized()
     if (showsSynthColumn (mode))
     {
         placePluginButton (synthPluginButton, processor.synthSlot,
-                           { width + 120 - rightColumn, buttonY, juce::jmax (rightColumn - 240, 0), pluginButtonHeight });
+                           { width + 120 - rightColumn, buttonY, juce::jmax (rightColumn - 240, 0), pluginButtonHeight },
+                           VELMARIN_TEXT ("Choose a synth plug-in"));
 
         if (mode == 1)
             midiPluginButton.setVisible (false);
     }
 
+    // The message bar may just have come or gone (the parameters were published), which moves
+    // the hosted editors' top.
+    placeHostedEditors();
     repaint();
 }
 
@@ -509,6 +518,15 @@ void VelmarinAudioProcessorEditor::installAndShow (juce::Component::SafePointer<
                                                    HostedSlot& slot,
                                                    const juce::String& path)
 {
+    // Choosing for a filled slot would change nothing; the user learns why.
+    if (slot.isReady())
+    {
+        if (path.isNotEmpty())
+            processor.showLoadFailure (LoadFailureMessages::title(), LoadFailureMessages::slotTaken (slot.instance->getName()));
+
+        return;
+    }
+
     processor.installPlugin (slot, path);
 
     if (editor == nullptr)
@@ -576,33 +594,40 @@ void VelmarinAudioProcessorEditor::refreshHostedEditors()
     const juce::MessageManagerLock lock;
     placeHostedEditors();
 
+    auto attached = false;
+
     {
         const juce::ScopedValueSetter<bool> placingNow (placing, true);
 
         if (isOnMainPage())
         {
-            attachHostedEditor (processor.midiSlot, isMidiColumnShown());
-            attachHostedEditor (processor.synthSlot, isSynthColumnShown());
+            attached |= attachHostedEditor (processor.midiSlot, isMidiColumnShown());
+            attached |= attachHostedEditor (processor.synthSlot, isSynthColumnShown());
         }
     }
 
     placeHostedEditors();
+
+    // A hosted editor may size itself while it is attached, when its changes are not followed.
+    if (attached)
+        resized();
 }
 
-void VelmarinAudioProcessorEditor::attachHostedEditor (HostedSlot& slot, bool shown)
+bool VelmarinAudioProcessorEditor::attachHostedEditor (HostedSlot& slot, bool shown)
 {
     if ((slot.editor != nullptr && slot.editor->getParentComponent() == this) || ! shown)
-        return;
+        return false;
 
     // A restore on the host's thread may still be filling and preparing the slot.
     if (slot.isReady() && slot.editor == nullptr)
         slot.editor = slot.instance->createEditor();
 
-    if (slot.editor != nullptr)
-    {
-        slot.editor->setVisible (true);
-        addChildComponent (slot.editor, -1);
-    }
+    if (slot.editor == nullptr)
+        return false;
+
+    slot.editor->setVisible (true);
+    addChildComponent (slot.editor, -1);
+    return true;
 }
 
 void VelmarinAudioProcessorEditor::placeHostedEditors()

@@ -78,7 +78,7 @@ private:
                                 const juce::String& path);
 
     void refreshHostedEditors();
-    void attachHostedEditor (HostedSlot& slot, bool shown);
+    bool attachHostedEditor (HostedSlot& slot, bool shown);
     void placeHostedEditors();
 
     bool isOnMainPage() const;

@@ -41,6 +41,11 @@ struct HostedSlot
     /** Holds the block for an instance that needs more channels than the host's buffer has. */
     juce::AudioBuffer<float> stageBuffer;
 
+    /** The events of one part of a block longer than prepared, and what the parts gave back;
+        reserved when the slot is prepared.
+    */
+    juce::MidiBuffer stageMidi, stageMidiOut;
+
     //==============================================================================
     bool isReady() const noexcept               { return state.load (std::memory_order_acquire) != notReady; }
 

@@ -12,6 +12,30 @@ namespace
     // Room for the output of a very busy MIDI plug-in (several thousand events in one block)
     // before the audio thread would ever have to grow the buffer.
     constexpr int blockMidiReservedBytes = 64 * 1024;
+    constexpr int stageMidiReservedBytes = 64 * 1024;
+
+    // Runs part of the host's block through the slot's own buffer. Resizing within what the
+    // buffer was prepared with only lays its channels out again, whatever their number, so it
+    // never allocates.
+    void runStagePart (HostedSlot& slot, juce::AudioBuffer<float>& buffer, int start, int length,
+                       juce::MidiBuffer& midi) noexcept
+    {
+        auto& stage = slot.stageBuffer;
+        stage.setSize (slot.numChannelsNeeded, length, false, false, true);
+
+        for (int channel = 0; channel < slot.numChannelsNeeded; ++channel)
+        {
+            if (channel < buffer.getNumChannels())
+                stage.copyFrom (channel, 0, buffer, channel, start, length);
+            else
+                stage.clear (channel, 0, length);
+        }
+
+        slot.instance->processBlock (stage, midi);
+
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            buffer.copyFrom (channel, start, stage, channel, 0, length);
+    }
 
     // Runs one stage in place, or through the slot's own buffer when the instance needs more
     // channels than the host gave us, so that it never reads or writes past the host's buffer.
@@ -25,23 +49,29 @@ namespace
             return;
         }
 
-        if (numSamples > slot.stageBuffer.getNumSamples())
-            return;
+        const auto partSize = juce::jmax (1, slot.preparedBlockSize);
 
-        juce::AudioBuffer<float> stage (slot.stageBuffer.getArrayOfWritePointers(), slot.numChannelsNeeded, numSamples);
-
-        for (int channel = 0; channel < slot.numChannelsNeeded; ++channel)
+        if (numSamples <= partSize)
         {
-            if (channel < buffer.getNumChannels())
-                stage.copyFrom (channel, 0, buffer, channel, 0, numSamples);
-            else
-                stage.clear (channel, 0, numSamples);
+            runStagePart (slot, buffer, 0, numSamples, midi);
+            return;
         }
 
-        slot.instance->processBlock (stage, midi);
+        // A block longer than the host announced goes through in parts of the prepared size,
+        // each with its own events, timed from the part's start.
+        slot.stageMidiOut.clear();
 
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            buffer.copyFrom (channel, 0, stage, channel, 0, numSamples);
+        for (int start = 0; start < numSamples; start += partSize)
+        {
+            const auto length = juce::jmin (partSize, numSamples - start);
+            slot.stageMidi.clear();
+            slot.stageMidi.addEvents (midi, start, length, -start);
+            runStagePart (slot, buffer, start, length, slot.stageMidi);
+            slot.stageMidiOut.addEvents (slot.stageMidi, 0, length, start);
+        }
+
+        midi.clear();
+        midi.addEvents (slot.stageMidiOut, 0, numSamples, 0);
     }
 }
 
@@ -107,6 +137,8 @@ void VelmarinAudioProcessor::prepareInstance (HostedSlot& slot, double sampleRat
     slot.preparedBlockSize = blockSize;
     slot.numChannelsNeeded = juce::jmax (slot.instance->getTotalNumInputChannels(), slot.instance->getTotalNumOutputChannels());
     slot.stageBuffer.setSize (juce::jmax (1, slot.numChannelsNeeded), juce::jmax (1, blockSize));
+    slot.stageMidi.ensureSize (stageMidiReservedBytes);
+    slot.stageMidiOut.ensureSize (stageMidiReservedBytes);
 }
 
 void VelmarinAudioProcessor::releaseResources()

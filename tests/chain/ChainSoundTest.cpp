@@ -1,3 +1,4 @@
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/LoadingFixture.h"
 
 #include <gtest/gtest.h>
@@ -127,28 +128,63 @@ INSTANTIATE_TEST_SUITE_P (Formats, ChainSound, ::testing::Values (
     ChainCase { "vst3ArpDrivesRealVst2Synth", LoadingFixture::vst3 ("ExampleArpeggiator"), "/usr/lib/vst/Kars-vst.so" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-// A synth with more outputs than the chain's stereo buffer plays through its own buffer; the
-// sanitizer build shows that nothing is read or written past the host's channels.
-TEST (ChainSound, FourChannelSynthStaysInsideTheBuffer)
+// A synth with more outputs than the chain's stereo buffer plays through its own buffer: every
+// sample of the host's channels is the synth's, also for a block longer than the host announced,
+// nothing is allocated on the audio thread, and the sanitizer build shows
+// that nothing is read or written past the host's channels.
+struct WideSynthCase
+{
+    const char* name;
+    const char* synth;
+    int blockLength;
+};
+
+class WideSynth : public ::testing::TestWithParam<WideSynthCase> {};
+
+TEST_P (WideSynth, FillsTheHostsChannelsWithoutAllocating)
 {
     LoadingFixture fixture;
     auto& processor = *fixture.processor;
-    fillChain (fixture, {}, LoadingFixture::vst3 ("FourChannelSynth"));
+    fillChain (fixture, {}, LoadingFixture::vst3 (GetParam().synth));
+    ASSERT_TRUE (fixture.alerts.empty()) << fixture.alerts[0].message;
     ASSERT_TRUE (processor.synthSlot.isReady());
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    const auto length = GetParam().blockLength;
+    juce::AudioBuffer<float> buffer (2, length);
     juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    midi.ensureSize (4096);
+    std::size_t allocations = 0;
+    constexpr int warmUpBlocks = 2;
 
     for (int i = 0; i < 20; ++i)
     {
         buffer.clear();
-        processor.processBlock (buffer, midi);
         midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), length - 1);
+
+        const AllocationCounter counter;
+        processor.processBlock (buffer, midi);
+
+        // The hosting layer and the plug-in settle in during their first blocks.
+        if (i >= warmUpBlocks)
+            allocations += counter.getCount();
     }
 
-    EXPECT_GT (buffer.getMagnitude (0, 0, blockSize), 0.0f);
+    EXPECT_EQ (allocations, 0u);
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto range = buffer.findMinMax (channel, 0, length);
+        EXPECT_EQ (range.getStart(), 0.125f * (float) (channel + 1)) << "channel " << channel;
+        EXPECT_EQ (range.getEnd(), 0.125f * (float) (channel + 1)) << "channel " << channel;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P (Synths, WideSynth, ::testing::Values (
+    WideSynthCase { "fourChannels", "FourChannelSynth", blockSize },
+    WideSynthCase { "fourChannelsLongerBlock", "FourChannelSynth", 3 * blockSize + 17 },
+    WideSynthCase { "fourChannelsShorterBlock", "FourChannelSynth", 33 }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 // Preparing a slot again while the audio thread runs it must wait for the thread to leave it:
 // a VST 2 plug-in's buffers are reallocated by its prepare.

@@ -64,6 +64,30 @@ TEST (HostedEditorResizing, TheEditorFollowsWithOneSizeChange)
     }
 }
 
+// A hosted editor that the timer attaches (here: the synth came without the editor's help) may
+// have sized itself before or while it is attached; the window follows it all the same.
+TEST (HostedEditorResizing, AnEditorTheTimerAttachesIsFollowed)
+{
+    EditorFixture fixture;
+    fixture.processor->setViewMode (1);
+    auto& editor = fixture.openEditor();
+
+    fixture.processor->installPlugin (fixture.processor->synthSlot, LoadingFixture::vst3 ("ResizingEditorSynth"));
+    auto* hostedEditor = fixture.processor->synthSlot.editor;
+    ASSERT_NE (hostedEditor, nullptr);
+    ASSERT_EQ (hostedEditor->getParentComponent(), nullptr);
+
+    fixture.processor->synthSlot.instance->getParameters()[0]->setValueNotifyingHost (1.0f);
+    deliverMessagesUntil ([&] { return hostedEditor->getWidth() == 600; });
+
+    editor.timerCallback();
+    deliverPendingMessages();
+
+    EXPECT_EQ (hostedEditor->getParentComponent(), &editor);
+    EXPECT_EQ (hostedEditor->getBounds(), juce::Rectangle<int> (0, 50, 600, 450));
+    EXPECT_EQ (editor.getBounds().withZeroOrigin(), juce::Rectangle<int> (600, 500));
+}
+
 // Every placement moves the hosted editors through the park and back; those moves are ours and
 // must not lay the window out again. Each layout ends in a repaint of the whole window.
 TEST (HostedEditorPlacement, MovesOfItsOwnLayNothingOut)

@@ -275,6 +275,34 @@ TEST (PluginMenu, ResultsThatNameNoPluginChangeNothing)
     EXPECT_TRUE (fixture.alerts.empty());
 }
 
+// A synth without an editor of its own takes the column like an empty slot, but its button says
+// what is loaded; choosing another synth for the filled slot says why nothing changes.
+TEST (PluginMenu, AFilledSlotWithoutAnEditorSaysWhatItHolds)
+{
+    PluginFolders folders;
+    const auto otherSynth = folders.addVst3Alias ("Kontakt", "SmallEditorSynth");
+
+    EditorFixture fixture;
+    fixture.processor->setViewMode (1);
+    fixture.loadSynth ("NoEditorSynth");
+    auto& editor = fixture.openEditor();
+    auto& processor = *fixture.processor;
+    ASSERT_TRUE (processor.synthSlot.isReady());
+    EXPECT_EQ (processor.synthSlot.editor, nullptr);
+
+    auto& button = fixture.button (Child::synthPluginButton);
+    EXPECT_TRUE (button.isVisible());
+    EXPECT_TRUE (button.getButtonText().contains ("No Editor Synth")) << button.getButtonText();
+    EXPECT_TRUE (button.getButtonText().contains ("no editor")) << button.getButtonText();
+
+    openAndDismissMenu (button);
+    VelmarinAudioProcessorEditor::pluginMenuFinished (itemIdOf (editor, otherSynth), &editor);
+
+    EXPECT_TRUE (processor.synthSlot.pluginPath.endsWith ("NoEditorSynth.vst3"));
+    ASSERT_EQ (fixture.alerts.size(), 1u);
+    EXPECT_TRUE (fixture.alerts[0].message.contains ("No Editor Synth")) << fixture.alerts[0].message;
+}
+
 // The first known name a file starts with takes it, so a name after a shorter one that starts it
 // could never match anything.
 TEST (PluginMenu, EveryShippedKnownNameCanMatch)
