@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: the release build, then the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Editor tests need a display; a virtual one is started for them.
+# UndefinedBehaviorSanitizer, then the tests that run threads under ThreadSanitizer. Editor tests
+# need a display; a virtual one is started for them.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -22,4 +23,5 @@ run_suite()
 
 run_suite release
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" run_suite asan
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan-foreign.supp" run_suite tsan
 echo "All tests passed."
