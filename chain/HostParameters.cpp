@@ -81,6 +81,13 @@ bool VelmarinAudioProcessor::restorePluginChain (const void* data, int sizeInByt
     loadFromDocument (midiSlot, *document, Doc::midiFile(), Doc::midiData());
     loadFromDocument (synthSlot, *document, Doc::synthFile(), Doc::synthData());
 
+    // With automation slots the list is complete from the start and never changes.
+    if (! automationSlots.empty())
+    {
+        bindAutomationSlots();
+        return false;
+    }
+
     if (midiSlot.instance == nullptr || synthSlot.instance == nullptr || hostParametersCreated)
         return false;
 

@@ -1,6 +1,7 @@
 #include "editor/VelmarinAudioProcessorEditor.h"
 
 #include "chain/LoadFailureMessages.h"
+#include "processor/AutomationSettings.h"
 #include "processor/ProcessorIds.h"
 #include "processor/VelmarinAudioProcessor.h"
 #include "resources/ScrambledText.h"
@@ -28,6 +29,7 @@ namespace
     constexpr int browseSynthVst3Id = 25;
     constexpr int aboutItemId = 1;
     constexpr int linkItemId = 6;
+    constexpr int firstSlotsItemId = 30;   // off, then the offered counts
 
     bool showsMidiColumn (int mode)     { return mode == 0 || mode == 2; }
     bool showsSynthColumn (int mode)    { return mode == 1 || mode == 2; }
@@ -218,6 +220,10 @@ void VelmarinAudioProcessorEditor::updateViewButtons()
 //==============================================================================
 int VelmarinAudioProcessorEditor::getMessageBandHeight() const
 {
+    // With automation slots the bar only says when hosted parameters are left without one.
+    if (processor.getNumAutomationSlots() > 0)
+        return processor.getNumBoundSlots() < processor.getNumSlotCandidates() ? messageBandHeight : 0;
+
     const auto bothLoaded = processor.midiSlot.instance != nullptr && processor.synthSlot.instance != nullptr;
     return bothLoaded && ! processor.hostParametersCreated ? messageBandHeight : 0;
 }
@@ -549,6 +555,21 @@ void VelmarinAudioProcessorEditor::showMainMenu()
     menu.addItem (aboutItemId, VELMARIN_TEXT ("About Velmarin"), true, false);
     menu.addColouredItem (linkItemId, VELMARIN_TEXT ("Visit corvanta.com"), juce::Colours::white, true, false);
 
+    // Read when the menu opens: another instance may have changed it.
+    const auto chosenSlots = AutomationSettings::readSlotCount();
+    juce::PopupMenu slotsMenu;
+    slotsMenu.addSectionHeader (VELMARIN_TEXT ("For hosts that read the parameter list once: a fixed list of slots").toString());
+    slotsMenu.addItem (firstSlotsItemId, VELMARIN_TEXT ("Off: the hosted plug-ins' parameters").toString(), true, chosenSlots == 0);
+
+    for (int i = 0; i < (int) std::size (AutomationSettings::offeredSlotCounts); ++i)
+    {
+        const auto count = AutomationSettings::offeredSlotCounts[i];
+        slotsMenu.addItem (firstSlotsItemId + 1 + i, juce::String (count) + VELMARIN_TEXT (" slots").toString(), true, chosenSlots == count);
+    }
+
+    menu.addSeparator();
+    menu.addSubMenu (VELMARIN_TEXT ("Automation slots").toString(), slotsMenu);
+
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton),
                         juce::ModalCallbackFunction::forComponent (mainMenuFinished, this));
     menuButton.setState (juce::Button::buttonNormal);
@@ -563,6 +584,27 @@ void VelmarinAudioProcessorEditor::mainMenuFinished (int result, VelmarinAudioPr
         editor->processor.setPage (aboutPage);
     else if (result == linkItemId)
         juce::Process::openDocument (VELMARIN_TEXT ("https://www.corvanta.com/velmarin"), {});
+    else if (result >= firstSlotsItemId && result <= firstSlotsItemId + (int) std::size (AutomationSettings::offeredSlotCounts))
+        editor->chooseAutomationSlots (result == firstSlotsItemId ? 0 : AutomationSettings::offeredSlotCounts[result - firstSlotsItemId - 1]);
+}
+
+void VelmarinAudioProcessorEditor::chooseAutomationSlots (int slotCount)
+{
+    const auto title = VELMARIN_TEXT ("Automation slots").toString();
+
+    if (! AutomationSettings::writeSlotCount (slotCount))
+    {
+        processor.showLoadFailure (title, VELMARIN_TEXT ("Velmarin could not save the setting in ").toString()
+                                              + AutomationSettings::getFile().getFullPathName()
+                                              + VELMARIN_TEXT (". Check that the folder can be written.").toString());
+        return;
+    }
+
+    // An instance keeps the list it was created with; hosts hold on to it.
+    processor.showLoadFailure (title, (slotCount > 0 ? VELMARIN_TEXT ("Velmarin instances created from now on publish ").toString()
+                                                           + juce::String (slotCount) + VELMARIN_TEXT (" automation slots.").toString()
+                                                     : VELMARIN_TEXT ("Velmarin instances created from now on publish the hosted plug-ins' parameters.").toString())
+                                          + VELMARIN_TEXT (" Add Velmarin again or reopen the project to use the change.").toString());
 }
 
 //==============================================================================

@@ -65,6 +65,9 @@ public:
     static void pluginMenuFinished (int result, VelmarinAudioProcessorEditor* editor);
     static void mainMenuFinished (int result, VelmarinAudioProcessorEditor* editor);
 
+    /** Stores the user's choice of automation slots for instances created from now on. */
+    void chooseAutomationSlots (int slotCount);
+
 private:
     void updateViewButtons();
     void fillKnownPluginLists();

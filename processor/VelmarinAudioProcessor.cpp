@@ -1,6 +1,7 @@
 #include "processor/VelmarinAudioProcessor.h"
 
 #include "chain/LoadFailureAlert.h"
+#include "processor/AutomationSettings.h"
 #include "editor/VelmarinAudioProcessorEditor.h"
 #include "processor/ProcessorIds.h"
 
@@ -86,6 +87,16 @@ VelmarinAudioProcessor::VelmarinAudioProcessor()
     uiState.setProperty (ids::columnMode(), 0, nullptr);
     showLoadFailure = LoadFailureAlert::show;
     weakThis = this;
+
+    // Hosts that read the parameter list once, when they create a plug-in, get a complete one.
+    const auto numSlots = AutomationSettings::readSlotCount();
+
+    for (int slotNumber = 0; slotNumber < numSlots; ++slotNumber)
+    {
+        auto slot = std::make_unique<AutomationSlotParameter> (slotNumber);
+        automationSlots.push_back (slot.get());
+        addParameter (slot.release());
+    }
 }
 
 VelmarinAudioProcessor::~VelmarinAudioProcessor()
@@ -93,6 +104,9 @@ VelmarinAudioProcessor::~VelmarinAudioProcessor()
     // The published list points into the hosted instances, which own those parameters.
     if (hostParametersCreated)
         removeHostedParameters();
+
+    for (auto* slot : automationSlots)
+        slot->unbind();
 
     // The chain is torn down in its own order: the MIDI plug-in first, then the synth.
     for (auto* slot : { &midiSlot, &synthSlot })

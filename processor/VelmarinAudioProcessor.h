@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/AutomationSlotParameter.h"
 #include "processor/HostedSlot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -57,6 +58,9 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** With automation slots, the list is complete before any state arrives. */
+    bool publishesParametersAtCreation() const override     { return ! automationSlots.empty(); }
+
     //==============================================================================
     /** How a load ended. A plug-in that could not be had may come back (a file that is absent or
         unreadable now, a format that could not create it); a refused one is unfit for its slot
@@ -75,7 +79,9 @@ public:
     /** The editor's way in: load, prepare, and give an open editor the plug-in's own editor. */
     void installPlugin (HostedSlot& slot, const juce::String& path);
 
-    /** Shows a load failure to the user (an asynchronous alert); tests replace it. */
+    /** Shows the user a message in an asynchronous alert: load failures, and what a change of the
+        automation setting does. Tests replace it.
+    */
     std::function<void (const juce::String& title, const juce::String& message)> showLoadFailure;
 
     //==============================================================================
@@ -109,6 +115,19 @@ public:
     /** The open editor, or null; the editor clears it when it closes. */
     VelmarinAudioProcessorEditor* mainEditor = nullptr;
 
+    //==============================================================================
+    /** The automation slots this instance publishes instead of the hosted plug-ins' parameters,
+        read from the user's settings when it was created; 0 when it publishes those.
+    */
+    int getNumAutomationSlots() const noexcept      { return (int) automationSlots.size(); }
+    AutomationSlotParameter* getAutomationSlot (int index) const noexcept;
+
+    /** Once both slots hold a plug-in: the hosted parameters the published list would hold, and
+        how many of them have a slot; both 0 before.
+    */
+    int getNumSlotCandidates() const noexcept       { return slotCandidates.load (std::memory_order_acquire); }
+    int getNumBoundSlots() const noexcept           { return boundSlots.load (std::memory_order_acquire); }
+
 private:
     void prepareInstance (HostedSlot& slot, double sampleRate, int blockSize);
     void loadFromDocument (HostedSlot& slot, const juce::XmlElement& document,
@@ -117,6 +136,8 @@ private:
                     const juce::Identifier& fileAttribute, const juce::Identifier& capacityAttribute);
     void publishBlock (juce::AudioPluginInstance& instance, int capacity, bool isMidiBlock);
     void applyRestoredViewMode (int mode);
+    void bindAutomationSlots();
+    void showSlotNotice();
     juce::uint64 requestViewMode (int mode) noexcept;
     bool isLatestViewModeRequest (juce::uint64 generation) const noexcept;
 
@@ -131,6 +152,11 @@ private:
         thread never takes it.
     */
     juce::CriticalSection slotLock;
+
+    /** Owned by the parameter tree; fixed at construction. */
+    std::vector<AutomationSlotParameter*> automationSlots;
+    std::atomic<int> slotCandidates { 0 }, boundSlots { 0 };
+    std::atomic<bool> automationSlotsBound { false };
 
     /** The MIDI plug-in's output limited to the block; reserved in prepareToPlay so that the audio
         thread never allocates for it.

@@ -103,7 +103,7 @@ TEST (MenuButton, OpensTheMainMenuWhoseFirstItemShowsTheAboutPage)
     click (fixture.button (Child::menuButton));
     auto* menu = findShownMenu();
     ASSERT_NE (menu, nullptr);
-    EXPECT_EQ (itemTextsOf (*menu).size(), 2);
+    EXPECT_EQ (itemTextsOf (*menu), juce::StringArray ({ "About Velmarin", "Visit corvanta.com", "", "Automation slots" }));
     EXPECT_EQ (fixture.button (Child::menuButton).getState(), juce::Button::buttonNormal);
 
     chooseFirstItem (*menu);

@@ -2,6 +2,7 @@
 #include "ComponentHandler.h"
 #include "EventList.h"
 #include "ParameterChanges.h"
+#include "tests/support/SlotsSetting.h"
 #include "Vst3Module.h"
 #include "Vst3Plugin.h"
 
@@ -560,6 +561,137 @@ TEST (ChainState, HostedChangesWhileTheHostRestoresOnAnotherThread)
         restorer.join();
         ASSERT_EQ (host.plugin->getParameterCount(), 78) << "round " << round;
     }
+}
+
+//==============================================================================
+// With the user's setting of automation slots, an instance publishes a fixed list from its
+// creation: hosts that read the list once still reach every hosted parameter that has a slot.
+namespace
+{
+    const auto seventyEightParametersDocument = []
+    {
+        return frame (chainDocument (vst3 ("MidiTenParameters"), vst3 ("SynthThirtyParameters"),
+                                     "midi_plugin_max_params=\"26\" SynthCapacity=\"46\""));
+    };
+
+    std::vector<Vst::ParamID> idsOf (const std::vector<Vst3Plugin::ParameterInfo>& parameters)
+    {
+        std::vector<Vst::ParamID> ids;
+
+        for (const auto& p : parameters)
+            ids.push_back (p.id);
+
+        return ids;
+    }
+}
+
+TEST (AutomationSlots, TheListIsCompleteAtCreationAndNeverChanges)
+{
+    const SlotsSetting setting (128);
+    auto host = Instance::open();
+    const auto atCreation = host.parameters();
+    ASSERT_EQ (atCreation.size(), 129u);
+    EXPECT_NE (atCreation.back().flags & Vst::ParameterInfo::kIsBypass, 0) << "the client's bypass comes last";
+
+    for (int p = 0; p < 128; ++p)
+        EXPECT_EQ (atCreation[(size_t) p].id, paramIdFor (std::to_string (p))) << "slot " << p << " has the ID of position " << p;
+
+    ASSERT_TRUE (host.setState (seventyEightParametersDocument()));
+    const auto afterRestore = host.parameters();
+    EXPECT_EQ (idsOf (afterRestore), idsOf (atCreation));
+    EXPECT_TRUE (host.sawRestart (Vst::kParamTitlesChanged | Vst::kParamValuesChanged));
+
+    for (auto flags : host.plugin->getComponentHandler().getRestartFlags())
+        EXPECT_EQ (flags & ~(Vst::kParamTitlesChanged | Vst::kParamValuesChanged), 0) << "restart flags " << flags;
+
+    ASSERT_TRUE (host.setState (seventyEightParametersDocument()));
+    EXPECT_EQ (idsOf (host.parameters()), idsOf (atCreation));
+}
+
+// The same chain with slots off and on: every hosted parameter the published list holds sits in
+// the slot with its ID, under its name; the other slots say they are unused.
+TEST (AutomationSlots, BoundSlotsHaveTheIdsAndNamesOfThePublishedList)
+{
+    auto published = Instance::open();
+    ASSERT_TRUE (published.setState (seventyEightParametersDocument()));
+    const auto publishedList = published.parameters();
+    ASSERT_EQ (publishedList.size(), 78u);
+
+    const SlotsSetting setting (128);
+    auto slots = Instance::open();
+    ASSERT_TRUE (slots.setState (seventyEightParametersDocument()));
+    ASSERT_TRUE (slots.sawRestart (Vst::kParamTitlesChanged | Vst::kParamValuesChanged));
+    const auto slotList = slots.parameters();
+    ASSERT_EQ (slotList.size(), 129u);
+
+    std::set<int> boundPositions;
+
+    // The controller lists positions from 1 on, the slots from 0.
+    for (int position : { 3, 12, 32, 61 })
+    {
+        EXPECT_EQ (slotList[(size_t) position].id, publishedList[(size_t) position - 1].id) << position;
+        EXPECT_EQ (slotList[(size_t) position].title, publishedList[(size_t) position - 1].title) << position;
+    }
+
+    for (int position = 0; position < 128; ++position)
+    {
+        const auto hosted = (position >= 3 && position < 13) || (position >= 32 && position < 62);
+        EXPECT_EQ (slotList[(size_t) position].title.find ("unused") == std::string::npos, hosted)
+            << position << ": " << slotList[(size_t) position].title;
+    }
+}
+
+// Host automation of a bound slot sets the hosted parameter; a knob moved on the hosted plug-in's
+// own side, with its gesture, reaches the host as the slot's change.
+TEST (AutomationSlots, BoundSlotsForwardBothWays)
+{
+    const SlotsSetting setting (128);
+    auto host = Instance::open();
+    ASSERT_TRUE (host.setState (seventyEightParametersDocument()));
+
+    const auto before = documentOf (host.getState());
+    auto midiExpected = fixtureValues (attribute (before, "MidiData"), 10);
+    auto synthExpected = fixtureValues (attribute (before, "SynthData"), 30);
+    ASSERT_EQ (midiExpected.size(), 10u);
+    ASSERT_EQ (synthExpected.size(), 30u);
+
+    ParameterChanges changes (8, 4);
+    changes.addChange (paramIdFor ("7"), 0, 0.25);                  // the MIDI plug-in's parameter 4
+    changes.addChange (paramIdFor ("40"), 0, 0.75);                 // the synth's parameter 8
+    changes.addChange (paramIdFor ("100"), 0, 0.5);                 // an unused slot
+
+    std::vector<float> left (256), right (256);
+    const float* inputs[] = { left.data(), right.data() };
+    float* outputs[] = { left.data(), right.data() };
+    ASSERT_EQ (host.plugin->process (inputs, 2, outputs, 2, 256, nullptr, &changes), kResultOk);
+
+    const auto after = documentOf (host.getState());
+    midiExpected[4] = 0.25f;
+    synthExpected[8] = 0.75f;
+    EXPECT_EQ (fixtureValues (attribute (after, "MidiData"), 10), midiExpected);
+    EXPECT_EQ (fixtureValues (attribute (after, "SynthData"), 30), synthExpected);
+
+    // The MIDI fixture moves its parameter 3 to the velocity of a note at pitch 103.
+    EventList events (4);
+    events.addNoteOn (0, 0, 103, 0.5f);
+    bool arrived = false;
+
+    for (int block = 0; block < 300 && ! arrived; ++block)
+    {
+        ASSERT_EQ (host.plugin->process (inputs, 2, outputs, 2, 256, block == 0 ? &events : nullptr), kResultOk);
+        auto& outputChanges = host.plugin->getOutputParameterChanges();
+
+        for (int32 i = 0; i < outputChanges.getParameterCount(); ++i)
+            if (auto* queue = outputChanges.getParameterData (i))
+                arrived |= queue->getParameterId() == paramIdFor ("6");
+
+        for (const auto& edit : host.plugin->getComponentHandler().getEditRecords())
+            arrived |= edit.kind == ComponentHandler::EditKind::performEdit && edit.paramId == paramIdFor ("6");
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    EXPECT_TRUE (arrived) << "the MIDI plug-in's parameter 3 must reach the host as slot 6";
 }
 
 // A framed block whose length field says something else.

@@ -1,0 +1,129 @@
+#include "processor/AutomationSlotParameter.h"
+
+#include "resources/ScrambledText.h"
+
+namespace velmarin
+{
+
+AutomationSlotParameter::AutomationSlotParameter (int slotNumberIn)
+    : slotNumber (slotNumberIn)
+{
+}
+
+AutomationSlotParameter::~AutomationSlotParameter()
+{
+    unbind();
+}
+
+void AutomationSlotParameter::bind (juce::AudioProcessorParameter& hostedParameter)
+{
+    if (getBoundParameter() != nullptr)
+        return;
+
+    hostedParameter.addListener (this);
+    bound.store (&hostedParameter, std::memory_order_release);
+}
+
+void AutomationSlotParameter::unbind()
+{
+    if (auto* hosted = bound.exchange (nullptr, std::memory_order_acq_rel))
+        hosted->removeListener (this);
+}
+
+//==============================================================================
+float AutomationSlotParameter::getValue() const
+{
+    if (auto* hosted = getBoundParameter())
+        return hosted->getValue();
+
+    return unboundValue.load (std::memory_order_relaxed);
+}
+
+void AutomationSlotParameter::setValue (float newValue)
+{
+    // A host may write every value back after it re-read the list; a value the hosted plug-in
+    // already holds must not reach it again.
+    if (auto* hosted = getBoundParameter())
+    {
+        if (hosted->getValue() != newValue)
+            hosted->setValue (newValue);
+
+        return;
+    }
+
+    unboundValue.store (newValue, std::memory_order_relaxed);
+}
+
+float AutomationSlotParameter::getDefaultValue() const
+{
+    if (auto* hosted = getBoundParameter())
+        return hosted->getDefaultValue();
+
+    return 0.0f;
+}
+
+juce::String AutomationSlotParameter::getName (int maximumStringLength) const
+{
+    if (auto* hosted = getBoundParameter())
+        return hosted->getName (maximumStringLength);
+
+    return (VELMARIN_TEXT ("Slot ").toString() + juce::String (slotNumber + 1) + VELMARIN_TEXT (" (unused)").toString())
+               .substring (0, maximumStringLength);
+}
+
+juce::String AutomationSlotParameter::getLabel() const
+{
+    if (auto* hosted = getBoundParameter())
+        return hosted->getLabel();
+
+    return {};
+}
+
+juce::String AutomationSlotParameter::getText (float value, int maximumStringLength) const
+{
+    if (auto* hosted = getBoundParameter())
+        return hosted->getText (value, maximumStringLength);
+
+    return juce::String (value, 2).substring (0, maximumStringLength);
+}
+
+float AutomationSlotParameter::getValueForText (const juce::String& text) const
+{
+    if (auto* hosted = getBoundParameter())
+        return hosted->getValueForText (text);
+
+    return juce::jlimit (0.0f, 1.0f, text.getFloatValue());
+}
+
+int AutomationSlotParameter::getNumSteps() const
+{
+    if (auto* hosted = getBoundParameter())
+        return hosted->getNumSteps();
+
+    return AudioProcessorParameter::getNumSteps();
+}
+
+bool AutomationSlotParameter::isDiscrete() const
+{
+    if (auto* hosted = getBoundParameter())
+        return hosted->isDiscrete();
+
+    return false;
+}
+
+//==============================================================================
+void AutomationSlotParameter::parameterValueChanged (int, float newValue)
+{
+    // A change made on the hosted plug-in's side reaches the host as this slot's.
+    sendValueChangedMessageToListeners (newValue);
+}
+
+void AutomationSlotParameter::parameterGestureChanged (int, bool gestureIsStarting)
+{
+    if (gestureIsStarting)
+        beginChangeGesture();
+    else
+        endChangeGesture();
+}
+
+} // namespace velmarin

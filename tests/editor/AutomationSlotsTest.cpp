@@ -1,0 +1,98 @@
+#include "chain/ChainStateDocument.h"
+#include "processor/AutomationSettings.h"
+#include "processor/ProcessorIds.h"
+#include "tests/editor/EditorFixture.h"
+#include "tests/support/SlotsSetting.h"
+
+namespace velmarin::test
+{
+
+namespace
+{
+    juce::String savedDocument (VelmarinAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        const auto document = ChainStateDocument::read (block.getData(), (int) block.getSize());
+        return document != nullptr ? document->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) : juce::String();
+    }
+}
+
+// Plug-ins chosen in the editor are bound at once, at the positions the first save fixes, and the
+// project saves exactly what it saves without slots.
+TEST (AutomationSlotsInTheEditor, LoadsBindAtOnceAndSaveTheSameDocument)
+{
+    juce::String withoutSlots;
+
+    {
+        EditorFixture fixture;
+        fixture.loadMidi ("MidiTenParameters");
+        fixture.loadSynth ("SynthThirtyParameters");
+        withoutSlots = savedDocument (*fixture.processor);
+    }
+
+    const SlotsSetting setting (128);
+    EditorFixture fixture;
+    auto& processor = *fixture.processor;
+    ASSERT_EQ (processor.getNumAutomationSlots(), 128);
+    ASSERT_EQ (processor.getParameters().size(), 128);
+
+    fixture.loadMidi ("MidiTenParameters");
+    EXPECT_EQ (processor.getAutomationSlot (3)->getBoundParameter(), nullptr) << "one plug-in alone binds nothing";
+
+    fixture.loadSynth ("SynthThirtyParameters");
+    EXPECT_EQ (processor.getNumSlotCandidates(), 40);
+    EXPECT_EQ (processor.getNumBoundSlots(), 40);
+
+    // Three headers and 26 places in the MIDI block, then three headers in the synth's.
+    EXPECT_EQ (processor.getAutomationSlot (3)->getBoundParameter(), processor.midiSlot.instance->getParameters()[0]);
+    EXPECT_EQ (processor.getAutomationSlot (12)->getBoundParameter(), processor.midiSlot.instance->getParameters()[9]);
+    EXPECT_EQ (processor.getAutomationSlot (13)->getBoundParameter(), nullptr);
+    EXPECT_EQ (processor.getAutomationSlot (32)->getBoundParameter(), processor.synthSlot.instance->getParameters()[0]);
+    EXPECT_EQ (processor.getAutomationSlot (61)->getBoundParameter(), processor.synthSlot.instance->getParameters()[29]);
+    EXPECT_EQ (processor.getAutomationSlot (62)->getBoundParameter(), nullptr);
+    EXPECT_EQ (processor.getParameters().size(), 128) << "the list never changes";
+
+    EXPECT_EQ (savedDocument (processor), withoutSlots);
+}
+
+// Too few slots: the hosted parameters beyond them cannot be reached, and the message bar says so.
+TEST (AutomationSlotsInTheEditor, TheMessageBarSaysHowManyParametersHaveASlot)
+{
+    const SlotsSetting setting (20);
+    EditorFixture fixture;
+    auto& editor = fixture.openEditor();
+    fixture.loadMidi ("MidiTenParameters");
+    fixture.loadSynth ("SynthThirtyParameters");
+    editor.timerCallback();
+
+    EXPECT_EQ (fixture.processor->getNumBoundSlots(), 10);
+    EXPECT_EQ (fixture.processor->getNumSlotCandidates(), 40);
+    ASSERT_TRUE (fixture.shownBounds (Child::messageComponent).has_value());
+
+    const auto notice = fixture.processor->uiState.getProperty (ids::noticeText()).toString();
+    EXPECT_TRUE (notice.startsWith ("10 of 40")) << notice;
+    EXPECT_TRUE (notice.contains ("menu")) << notice;
+}
+
+// The main menu's last item stores the choice for instances created from now on and says so.
+TEST (AutomationSlotsInTheEditor, TheMenuStoresTheChoiceForNewInstances)
+{
+    const SlotsSetting setting (0);
+    EditorFixture fixture;
+    auto& editor = fixture.openEditor();
+
+    editor.chooseAutomationSlots (512);
+    EXPECT_EQ (AutomationSettings::readSlotCount(), 512);
+    EXPECT_EQ (AutomationSettings::getFile().getFullPathName(), juce::String (setting.settingsFile().string()));
+    ASSERT_EQ (fixture.alerts.size(), 1u);
+    EXPECT_TRUE (fixture.alerts[0].message.contains ("512")) << fixture.alerts[0].message;
+    EXPECT_EQ (fixture.processor->getNumAutomationSlots(), 0) << "an instance keeps the list it was created with";
+
+    EXPECT_EQ (VelmarinAudioProcessor().getNumAutomationSlots(), 512);
+
+    editor.chooseAutomationSlots (0);
+    EXPECT_EQ (AutomationSettings::readSlotCount(), 0);
+}
+
+} // namespace velmarin::test
