@@ -14,6 +14,11 @@ The test fails when Ardour cannot load Velmarin, when the reopened chain is sile
 Velmarin is not), or when the state Ardour keeps in the project is not byte for byte the one
 Velmarin was given. It prints what Ardour lists as Velmarin's parameters after the reopen.
 
+With automation slots on (the user's setting, written before Ardour runs), Ardour must list the
+slots and the bypass from creation, each slot titled as Velmarin titles it either before or after
+binding, and a value Ardour sets on the slot bound to the synth's volume must reach the synth: the
+master bus gets quieter and the synth's state, and only it, changes in the project Ardour saves.
+
 Ardour runs with its settings, caches and home folder inside the work folder, so no user's Ardour
 settings are read or touched. A failed run keeps the work folder and names it.
 """
@@ -32,6 +37,13 @@ SESSION_NAME = "round-trip"
 ARDOUR_TIMEOUT_SECONDS = 180
 AUDIBLE_DBFS = -60.0
 SILENT_DBFS = -120.0
+# The automation slots a case publishes, by the user's setting.
+SLOT_COUNTS = {"vst3Slots": 128}
+# The synth's parameter set from Ardour's side in the slots case, its new normalised value, and
+# the least drop of the master bus's peak that shows the synth got it.
+AUTOMATED_PARAMETER = "Volume"
+AUTOMATED_VALUE = 0.5
+AUDIBLE_DROP_DB = 3.0
 
 
 class RoundTripFailure(Exception):
@@ -40,8 +52,9 @@ class RoundTripFailure(Exception):
 
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--case", required=True, choices=["vst3", "vst2", "empty"],
-                        help="the example chain in VST3 form, in VST 2 form, or no chain")
+    parser.add_argument("--case", required=True, choices=["vst3", "vst2", "empty", "vst3Slots"],
+                        help="the example chain in VST3 form, in VST 2 form, no chain, or the example "
+                             "chain in VST3 form with automation slots on")
     parser.add_argument("--ardour-lua", required=True)
     parser.add_argument("--vst3-scanner", required=True)
     parser.add_argument("--session-script", required=True)
@@ -90,6 +103,36 @@ def single_result(output, key, log_path):
 
 def parameters(output):
     return [fields[1] for key, fields in results(output) if key == "parameter"]
+
+
+def write_slots_setting(config_home, slot_count):
+    """The user's setting of automation slots, as Velmarin's menu stores it."""
+    folder = config_home / "Corvanta"
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "Velmarin.settings").write_text(
+        '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n'
+        f'  <VALUE name="automationSlots" val="{slot_count}"/>\n</PROPERTIES>\n')
+
+
+def listed_titles(output, log_path):
+    """The titles velmarin-host --list-parameters prints, in the host's order."""
+    titles = []
+    for line in output.splitlines():
+        fields = line.split("\t")
+        if len(fields) == 3 and fields[0].isdigit():
+            if int(fields[0]) != len(titles):
+                raise RoundTripFailure(f"velmarin-host listed parameter {fields[0]} out of order; see {log_path}")
+            titles.append(fields[2])
+    return titles
+
+
+def chain_attributes(component_state, what):
+    """The attributes of Velmarin's chain document inside its state, and the bytes after it."""
+    if component_state[:4] != b"VC2!":
+        raise RoundTripFailure(f"{what} is not a chain document")
+    (length,) = struct.unpack_from("<I", component_state, 4)
+    document = ElementTree.fromstring(component_state[8:8 + length])
+    return document.attrib, component_state[8 + length:]
 
 
 def scanned_identity(cache_dir, bundle):
@@ -189,6 +232,9 @@ def round_trip(arguments, work):
     })
     for folder in ("home", "config", "cache", "data"):
         (work / folder).mkdir(parents=True)
+    slot_count = SLOT_COUNTS.get(arguments.case)
+    if slot_count:
+        write_slots_setting(work / "config", slot_count)
 
     run([arguments.vst3_scanner, "--force", bundle], work / "scan.log", environment,
         "Ardour's VST3 scanner on Velmarin")
@@ -198,18 +244,19 @@ def round_trip(arguments, work):
     session_file = session / f"{SESSION_NAME}.ardour"
     script = arguments.session_script
 
-    def ardour(mode):
-        log = work / f"{mode}.log"
+    def ardour(mode, *extra, log_name=None):
+        log = work / f"{log_name or mode}.log"
         what = {"create": "creating the project", "resave": "reopening and saving the project",
-                "play": "reopening the project and playing it"}[mode]
-        output = run([arguments.ardour_lua, script, mode, str(session), SESSION_NAME, plugin_name],
+                "play": "reopening the project and playing it",
+                "automate": "reopening the project, setting a parameter and playing it"}[mode]
+        output = run([arguments.ardour_lua, script, mode, str(session), SESSION_NAME, plugin_name, *extra],
                      log, environment, f"Ardour, {what},")
         return output, log
 
-    ardour("create")
+    created, create_log = ardour("create")
 
     given = None
-    if arguments.case == "vst3":
+    if arguments.case in ("vst3", "vst3Slots"):
         plugins = Path(arguments.plugins_dir) / "vst3"
         state_file = work / "chain.state"
         run([arguments.host_tool, "--plugin", bundle,
@@ -244,7 +291,8 @@ def round_trip(arguments, work):
     print(f"Ardour 7.3, {describe_case(arguments.case)}:")
     print(f"  loads: yes; Velmarin's state in the project: {len(saved)} bytes")
     print(f"  master peak while a chord is held after the reopen: {peak:.1f} dBFS")
-    print(f"  parameters Ardour lists after the reopen: {count}" + (": " + ", ".join(names) if names else ""))
+    print(f"  parameters Ardour lists after the reopen: {count}"
+          + (": " + ", ".join(names) if names and not slot_count else ""))
 
     if arguments.case == "empty" and peak > SILENT_DBFS:
         raise RoundTripFailure(f"an empty Velmarin is not silent after the reopen: the master bus peaked at "
@@ -260,11 +308,89 @@ def round_trip(arguments, work):
                                f"{describe_difference(saved, saved_again)}")
     print(f"  state through save, reopen and save: byte for byte the same")
 
+    if slot_count:
+        check_slots(arguments, work, environment, bundle, slot_count, session_file, plugin_name,
+                    int(single_result(created, "parameter-count", create_log)), names, peak, saved, ardour)
+
+
+def check_slots(arguments, work, environment, bundle, slot_count, session_file, plugin_name,
+                created_count, names, peak, saved, ardour):
+    """Ardour's view of the slots, and a value set on a bound slot from Ardour's side."""
+    # What a host that re-reads titles lists for the same chain with the same setting.
+    listing_log = work / "list-parameters.log"
+    expected = listed_titles(run([arguments.host_tool, "--plugin", bundle, "--load-state", str(work / "chain.state"),
+                                  "--list-parameters"], listing_log, environment, "velmarin-host --list-parameters"),
+                             listing_log)
+    if len(expected) != slot_count + 1:
+        raise RoundTripFailure(f"velmarin-host lists {len(expected)} parameters with {slot_count} slots "
+                               f"instead of {slot_count + 1}; see {listing_log}")
+    unbound = [f"Slot {i + 1} (unused)" for i in range(slot_count)] + ["Bypass"]
+    bound = [i for i, title in enumerate(expected[:-1]) if title != unbound[i]]
+    ardour_bound = [names[i] if i < len(names) else "(none)" for i in bound]
+
+    retitled = [i for i, name in enumerate(names) if i < len(unbound) and name != unbound[i]]
+    print(f"  automation slots: {slot_count}; parameters Ardour lists on creation: {created_count}, "
+          f"after the reopen: {len(names)}")
+    print(f"  slots bound after the reopen ({len(bound)}), by index as velmarin-host titles them: "
+          + ", ".join(f"{i} {expected[i]}" for i in bound))
+    print(f"  the same slots as Ardour titles them: " + ", ".join(f"{i} {n}" for i, n in zip(bound, ardour_bound)))
+    print(f"  titles Ardour changed after the reopen: {len(retitled)} of {len(names)}"
+          + (" (it keeps the titles it read on creation)" if not retitled else ""))
+
+    for when, count in (("on creation", created_count), ("after the reopen", len(names))):
+        if count != slot_count + 1:
+            raise RoundTripFailure(f"Ardour lists {count} parameters {when} instead of {slot_count} slots and the "
+                                   f"bypass; the session is {session_file}")
+    misnamed = [f"{i}={name}" for i, name in enumerate(names)
+                if name != unbound[i] and name != expected[i]]
+    if misnamed:
+        raise RoundTripFailure(f"Ardour titles parameters neither as unbound slots nor as velmarin-host does: "
+                               + ", ".join(misnamed) + f"; the session is {session_file}")
+    if AUTOMATED_PARAMETER not in expected:
+        raise RoundTripFailure(f"no slot is bound to the synth's {AUTOMATED_PARAMETER}; see {listing_log}")
+    index = expected.index(AUTOMATED_PARAMETER)
+
+    automated, automate_log = ardour("automate", str(index), str(AUTOMATED_VALUE))
+    before = float(single_result(automated, "value-before", automate_log))
+    after = float(single_result(automated, "value-after", automate_log))
+    automated_peak = float(single_result(automated, "master-peak-dbfs", automate_log))
+    changed = component_state_in_session(session_file, plugin_name)
+    old_attributes, old_tail = chain_attributes(saved, "Velmarin's state before")
+    new_attributes, new_tail = chain_attributes(changed, f"Velmarin's state in {session_file}")
+    differing = sorted(key for key in old_attributes.keys() | new_attributes.keys()
+                       if old_attributes.get(key) != new_attributes.get(key))
+
+    print(f"  Ardour sets its parameter {index} (titled {names[index]}, bound to the synth's {AUTOMATED_PARAMETER})"
+          f" from {before:.3f} to {AUTOMATED_VALUE} (reads back {after:.3f}):"
+          f" master peak {peak:.1f} -> {automated_peak:.1f} dBFS;"
+          f" the saved state differs in {', '.join(differing) or 'nothing'}"
+          f" ({len(saved)} -> {len(changed)} bytes)")
+
+    if not automated_peak <= peak - AUDIBLE_DROP_DB:
+        raise RoundTripFailure(f"setting slot {index} to {AUTOMATED_VALUE} from Ardour did not lower the master bus by "
+                               f"{AUDIBLE_DROP_DB:.0f} dB ({peak:.1f} -> {automated_peak:.1f} dBFS); the session is "
+                               f"{session_file}, the log {automate_log}")
+    if differing != ["SynthData"] or new_tail != old_tail:
+        raise RoundTripFailure(f"after setting slot {index} from Ardour, Velmarin's saved state should differ in the "
+                               f"synth's state only, but differs in {', '.join(differing) or 'nothing'}"
+                               f"{' and after the document' if new_tail != old_tail else ''}; the session is "
+                               f"{session_file}")
+
+    # The value set from Ardour's side lasts: Ardour writes its own copy of every value back when
+    # it reopens the project.
+    ardour("resave", log_name="resave-automated")
+    kept = component_state_in_session(session_file, plugin_name)
+    if kept != changed:
+        raise RoundTripFailure(f"after a reopen, {session_file} keeps a different state of Velmarin than the one saved "
+                               f"after setting slot {index}: {describe_difference(changed, kept)}")
+    print(f"  state with the value set, through reopen and save: byte for byte the same")
+
 
 def describe_case(case):
     return {"vst3": "the example chain in VST3 form",
             "vst2": "the example chain in VST 2 form",
-            "empty": "an empty Velmarin"}[case]
+            "empty": "an empty Velmarin",
+            "vst3Slots": "the example chain in VST3 form, automation slots on"}[case]
 
 
 def main():

@@ -6,10 +6,15 @@
 --   play SESSION_FOLDER NAME PLUGIN    opens that session, lists the plug-in's parameters, holds a
 --                                      chord with the transport rolling, reports the master bus's
 --                                      peak, saves and closes
+--   automate SESSION_FOLDER NAME PLUGIN INDEX VALUE
+--                                      as play, after setting the plug-in's parameter INDEX to
+--                                      VALUE from Ardour's side; reports the parameter's value
+--                                      before and after
 --
 -- Results are lines starting with "RESULT "; any error ends the interpreter with a non-zero status.
 
 local mode, folder, name, plugin_name = arg[1], arg[2], arg[3], arg[4]
+local automated_index, automated_value = tonumber (arg[5]), tonumber (arg[6])
 
 local function fail (message)
 	error (message, 0)
@@ -102,7 +107,7 @@ if mode == "create" then
 	end
 	save ()
 	close_session ()
-elseif mode == "resave" or mode == "play" then
+elseif mode == "resave" or mode == "play" or mode == "automate" then
 	if not load_session (folder, name) then
 		fail ("Ardour could not open the session " .. folder)
 	end
@@ -119,6 +124,18 @@ elseif mode == "resave" or mode == "play" then
 		save ()
 		close_session ()
 		return
+	end
+
+	if mode == "automate" then
+		if not automated_index or not automated_value then
+			fail ("automate needs a parameter index and a value")
+		end
+		local processor = track:nth_plugin (0)
+		report ("value-before", string.format ("%.6f", ARDOUR.LuaAPI.get_processor_param (processor, automated_index)))
+		if not ARDOUR.LuaAPI.set_processor_param (processor, automated_index, automated_value) then
+			fail ("Ardour refused to set parameter " .. automated_index .. " of " .. plugin_name)
+		end
+		report ("value-after", string.format ("%.6f", ARDOUR.LuaAPI.get_processor_param (processor, automated_index)))
 	end
 
 	local meter = Session:master_out ():peak_meter ()
@@ -151,5 +168,5 @@ elseif mode == "resave" or mode == "play" then
 	save ()
 	close_session ()
 else
-	fail ("usage: ardour_session.lua create|resave|play SESSION_FOLDER NAME PLUGIN")
+	fail ("usage: ardour_session.lua create|resave|play SESSION_FOLDER NAME PLUGIN, or automate SESSION_FOLDER NAME PLUGIN INDEX VALUE")
 end

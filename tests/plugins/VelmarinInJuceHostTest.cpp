@@ -1,13 +1,17 @@
 // The built Velmarin.vst3 as a JUCE-based host loads it: through AudioPluginFormatManager and
 // createPluginInstance, handed its chain with setStateInformation and saved with
 // getStateInformation, then reopened in a fresh instance as a project would be. The test prints
-// how many parameters the host lists before and after the state arrives.
+// how many parameters the host lists before and after the state arrives, also with the user's
+// setting of automation slots on.
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "tests/support/SlotsSetting.h"
+
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 namespace velmarin::test
 {
@@ -78,10 +82,33 @@ namespace
             if (found.isEmpty())
                 return {};
 
+            return open (*found.getFirst());
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> open (const juce::PluginDescription& description)
+        {
             juce::String error;
-            auto instance = formats.createPluginInstance (*found.getFirst(), sampleRate, blockSize, error);
+            auto instance = formats.createPluginInstance (description, sampleRate, blockSize, error);
             EXPECT_NE (instance, nullptr) << error;
             return instance;
+        }
+
+        /** The parameter names of a VST3 plug-in opened on its own. */
+        juce::StringArray parameterNamesOf (const juce::String& bundle)
+        {
+            juce::VST3PluginFormat vst3;
+            juce::OwnedArray<juce::PluginDescription> types;
+            vst3.findAllTypesForFile (types, bundle);
+            juce::StringArray names;
+
+            if (types.isEmpty())
+                return names;
+
+            if (auto instance = open (*types.getFirst()))
+                for (auto* parameter : instance->getParameters())
+                    names.add (parameter->getName (64));
+
+            return names;
         }
 
         juce::AudioPluginFormatManager formats;
@@ -123,10 +150,24 @@ namespace
         return names.joinIntoString (", ").toStdString();
     }
 
+    /** The titles of the slots that are not titled as unused, in the host's order. */
+    juce::StringArray boundSlotTitlesOf (juce::AudioPluginInstance& instance, int slotCount)
+    {
+        juce::StringArray titles;
+        const auto& parameters = instance.getParameters();
+
+        for (int i = 0; i < juce::jmin (slotCount, parameters.size()); ++i)
+            if (const auto title = parameters[i]->getName (64); title != "Slot " + juce::String (i + 1) + " (unused)")
+                titles.add (title);
+
+        return titles;
+    }
+
     struct ChainCase
     {
         const char* name;
         bool vst3;
+        int automationSlots;
     };
 
     std::ostream& operator<< (std::ostream& stream, const ChainCase& chain)
@@ -140,7 +181,13 @@ namespace
 TEST_P (VelmarinInJuceHost, KeepsAndPlaysTheChainThroughSaveAndReopen)
 {
     const auto vst3 = GetParam().vst3;
+    const auto slotCount = GetParam().automationSlots;
     const auto extension = vst3 ? ".vst3" : ".so";
+    std::optional<SlotsSetting> slotsSetting;
+
+    if (slotCount > 0)
+        slotsSetting.emplace (slotCount);
+
     JuceHost host;
     ASSERT_FALSE (host.found.isEmpty()) << "JUCE's VST3 format finds no plug-in in " << VELMARIN_BUNDLE;
 
@@ -174,12 +221,29 @@ TEST_P (VelmarinInJuceHost, KeepsAndPlaysTheChainThroughSaveAndReopen)
     EXPECT_GT (reopenedPeak, 0.01f) << "the reopened chain is silent";
     EXPECT_EQ (componentStateIn (savedAgain), savedComponent) << "Velmarin's state changed through the reopen";
 
-    std::cout << "JUCE 7.0.5 hosting, the example chain in " << GetParam().name << " form:\n"
+    std::string listing = listedAfterReopening > 0 ? ": " + namesOf (*reopened) : std::string();
+
+    if (slotCount > 0)
+    {
+        // The slots and the bypass from creation on, and the hosted parameters' names in the
+        // slots bound to them once the chain is restored.
+        for (auto listed : { listedOnCreation, listedWithTheChain, listedOnReopening, listedAfterReopening })
+            EXPECT_EQ (listed, slotCount + 1);
+
+        auto hostedNames = host.parameterNamesOf (examplePath ("ExampleArpeggiator.vst3", true));
+        hostedNames.addArray (host.parameterNamesOf (examplePath ("ExampleSynth.vst3", true)));
+        const auto boundTitles = boundSlotTitlesOf (*reopened, slotCount);
+        EXPECT_EQ (boundTitles, hostedNames);
+        listing = "; slots titled after a hosted parameter: " + juce::String (boundTitles.size()).toStdString()
+                  + ": " + boundTitles.joinIntoString (", ").toStdString();
+    }
+
+    std::cout << "JUCE 7.0.5 hosting, the example chain in " << GetParam().name << " form"
+              << (slotCount > 0 ? ", " + std::to_string (slotCount) + " automation slots" : std::string()) << ":\n"
               << "  parameters listed on creation: " << listedOnCreation
               << ", after the chain arrives: " << listedWithTheChain << "\n"
               << "  after reopening the project: on creation " << listedOnReopening
-              << ", after the state arrives " << listedAfterReopening
-              << (listedAfterReopening > 0 ? ": " + namesOf (*reopened) : std::string()) << "\n"
+              << ", after the state arrives " << listedAfterReopening << listing << "\n"
               << "  peak while a chord is held: " << juce::Decibels::gainToDecibels (firstPeak)
               << " dBFS, after the reopen " << juce::Decibels::gainToDecibels (reopenedPeak) << " dBFS\n"
               << "  Velmarin's state through save and reopen: " << savedComponent.getSize() << " bytes, "
@@ -190,7 +254,12 @@ TEST_P (VelmarinInJuceHost, KeepsAndPlaysTheChainThroughSaveAndReopen)
 }
 
 INSTANTIATE_TEST_SUITE_P (BothFormats, VelmarinInJuceHost,
-                          ::testing::Values (ChainCase { "VST3", true }, ChainCase { "VST 2", false }),
-                          [] (const auto& info) { return std::string (info.param.vst3 ? "VST3" : "VST2"); });
+                          ::testing::Values (ChainCase { "VST3", true, 0 }, ChainCase { "VST 2", false, 0 },
+                                             ChainCase { "VST3", true, 128 }),
+                          [] (const auto& info)
+                          {
+                              return std::string (info.param.vst3 ? "VST3" : "VST2")
+                                     + (info.param.automationSlots > 0 ? "Slots" : "");
+                          });
 
 } // namespace velmarin::test
