@@ -6,6 +6,7 @@
 #include "VelmarinChain.h"
 #include "Vst3Module.h"
 #include "Vst3Plugin.h"
+#include "tests/support/SlotsSetting.h"
 
 #include <benchmark/benchmark.h>
 #include <valgrind/callgrind.h>
@@ -99,14 +100,18 @@ namespace
         }
     };
 
-    /** Both example plug-ins in Velmarin, reopened from a saved project as a DAW does. */
-    struct VelmarinWay
+    /** Both example plug-ins in Velmarin, reopened from a saved project as a DAW does, with the
+        user's setting of automation slots at slotCount (0: off).
+    */
+    template <int slotCount>
+    struct VelmarinWith
     {
         std::unique_ptr<VelmarinChain> chain;
         std::string error;
 
-        VelmarinWay()
+        VelmarinWith()
         {
+            const test::SlotsSetting setting (slotCount);
             chain = VelmarinChain::open (VELMARIN_BUNDLE,
                                          ChainStateBlock::forPlugins (pluginPath ("vst3/ExampleArpeggiator.vst3"),
                                                                       pluginPath ("vst3/ExampleSynth.vst3")),
@@ -118,6 +123,9 @@ namespace
             chain->getPlugin().process (nullptr, 0, block.outputs, 2, numSamples, &block.nextEvents());
         }
     };
+
+    using VelmarinWay = VelmarinWith<0>;
+    using VelmarinWithSlots = VelmarinWith<2048>;
 
     /** Each way stays loaded for the whole run, so that every repetition measures the same
         instances; main() unloads them before it returns.
@@ -237,6 +245,7 @@ namespace
     void openProjectInVelmarin (benchmark::State& state)
     {
         const auto fixture = pluginPath (parameterFixtures.at (state.range (0)));
+        const test::SlotsSetting setting ((int) state.range (1));
         std::string error;
         auto chain = VelmarinChain::open (VELMARIN_BUNDLE, ChainStateBlock::forPlugins (fixture, fixture), bothSlots, sampleRate, 256, error);
         std::vector<std::uint8_t> project;
@@ -271,6 +280,35 @@ namespace
 
         state.counters["published"] = published;
         phases.report (state, "restoreMs", "registerMs");
+    }
+
+    /** A new instance as a host creates it, and the host reading its list: nothing with slots
+        off, the slots and the bypass with them on.
+    */
+    void createVelmarin (benchmark::State& state)
+    {
+        const test::SlotsSetting setting ((int) state.range (0));
+        std::string error;
+        std::shared_ptr<Vst3Module> module = Vst3Module::load (VELMARIN_BUNDLE, error);
+        Steinberg::int32 published = 0;
+
+        if (module == nullptr)
+        {
+            state.SkipWithError (error.c_str());
+            return;
+        }
+
+        for (auto _ : state)
+        {
+            auto velmarin = Vst3Plugin::create (module, Vst3Plugin::firstAudioModuleClass, error);
+            published = registerParameters (*velmarin);
+
+            state.PauseTiming();
+            velmarin.reset();
+            state.ResumeTiming();
+        }
+
+        state.counters["published"] = published;
     }
 
     /** The same two plug-ins opened directly by the host, which reads both parameter lists. */
@@ -311,13 +349,17 @@ namespace
 
 BENCHMARK_TEMPLATE (processThroughVst3, DirectChain)->Arg (16)->Arg (64)->Arg (256)->Arg (1024);
 BENCHMARK_TEMPLATE (processThroughVst3, VelmarinWay)->Arg (16)->Arg (64)->Arg (256)->Arg (1024);
-BENCHMARK (openProjectInVelmarin)->Arg (10)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond);
+BENCHMARK_TEMPLATE (processThroughVst3, VelmarinWithSlots)->Arg (16)->Arg (64)->Arg (256)->Arg (1024);
+BENCHMARK (openProjectInVelmarin)->ArgNames ({ "parameters", "slots" })
+    ->Args ({ 10, 0 })->Args ({ 10, 2048 })->Args ({ 1000, 0 })->Args ({ 1000, 2048 })->Args ({ 10000, 0 })
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (createVelmarin)->ArgName ("slots")->Arg (0)->Arg (2048)->Unit (benchmark::kMillisecond);
 BENCHMARK (openPluginsDirectly)->Arg (10)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond);
 
 } // namespace velmarin::bench
 
 // velmarin_vst3_bench [benchmark options]
-// velmarin_vst3_bench --run-blocks direct|velmarin BLOCK BLOCKS
+// velmarin_vst3_bench --run-blocks direct|velmarin|velmarin-slots BLOCK BLOCKS
 int main (int argc, char** argv)
 {
     std::signal (SIGPIPE, SIG_IGN);
@@ -336,6 +378,9 @@ int main (int argc, char** argv)
         if (std::strcmp (argv[2], "velmarin") == 0)
             return velmarin::bench::runMarkedBlocks<velmarin::bench::VelmarinWay> (numSamples, numBlocks);
 
+        if (std::strcmp (argv[2], "velmarin-slots") == 0)
+            return velmarin::bench::runMarkedBlocks<velmarin::bench::VelmarinWithSlots> (numSamples, numBlocks);
+
         return 2;
     }
     benchmark::Initialize (&argc, argv);
@@ -346,6 +391,7 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     velmarin::bench::loadedWay<velmarin::bench::DirectChain>.reset();
     velmarin::bench::loadedWay<velmarin::bench::VelmarinWay>.reset();
+    velmarin::bench::loadedWay<velmarin::bench::VelmarinWithSlots>.reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -189,20 +189,25 @@ def vst3_section(runs, results):
            "the two examples directly and passing the arpeggiator's output events to the synth itself. "
            "A chord is held from the first block. CPU time per block (everything runs on the calling "
            "thread); the ratio is Velmarin's whole cost to a DAW.", "",
-           "| block | direct per block | Velmarin / direct |", "|---:|---:|---:|"]
+           "| block | direct per block | Velmarin / direct | Velmarin with 2048 automation slots / direct |",
+           "|---:|---:|---:|---:|"]
     for block in (16, 64, 256, 1024):
         direct = f"processThroughVst3<DirectChain>/{block}"
         out.append(f"| {block} | {fmt_time(median_ns(runs, direct))} | "
-                   f"{fmt_ratio(ratio(runs, f'processThroughVst3<VelmarinWay>/{block}', direct))} |")
+                   f"{fmt_ratio(ratio(runs, f'processThroughVst3<VelmarinWay>/{block}', direct))} | "
+                   f"{fmt_ratio(ratio(runs, f'processThroughVst3<VelmarinWithSlots>/{block}', direct))} |")
     counts = {}
-    for way in ("direct", "velmarin"):
+    for way in ("direct", "velmarin", "velmarin-slots"):
         path = os.path.join(results, f"callgrind.vst3-{way}.64")
         if os.path.exists(path) and callgrind_total(path) is not None:
             counts[way] = callgrind_total(path) / 200.0
-    if len(counts) == 2:
+    if "direct" in counts and "velmarin" in counts:
         out += ["", f"Under callgrind, 64-sample blocks: {counts['direct']:,.0f} instructions per block directly, "
                     f"{counts['velmarin']:,.0f} through Velmarin ({counts['velmarin'] / counts['direct']:.4f} ×, "
                     f"{counts['velmarin'] - counts['direct']:+,.0f})."]
+    if "velmarin" in counts and "velmarin-slots" in counts:
+        out += [f"With 2048 automation slots: {counts['velmarin-slots']:,.0f} instructions per block "
+                f"({counts['velmarin-slots'] / counts['velmarin']:.4f} × Velmarin without slots)."]
     return out
 
 
@@ -218,7 +223,7 @@ def realtime_section(results):
            "against the same host calling the two examples directly.", "",
            "| chain | way | allocations | locks | system calls |", "|---|---|---:|---:|---:|"]
     rows = [(pair, way, f"{way}.{pair}") for pair in ("near-zero", "examples") for way in ("floor", "velmarin", "graph")]
-    rows += [("examples through VST3", way, f"vst3-{way}") for way in ("direct", "velmarin")]
+    rows += [("examples through VST3", way, f"vst3-{way}") for way in ("direct", "velmarin", "velmarin-slots")]
     for pair, way, key in rows:
         path = os.path.join(results, f"counts.{key}")
         if not os.path.exists(path):
@@ -287,17 +292,28 @@ def vst3_parameters_section(runs):
            "|---:|---:|---:|---:|---:|---:|---:|"]
     xs, ys, extra = [], [], []
     for n in (10, 1000, 10000):
-        v = median_ns(runs, f"openProjectInVelmarin/{n}", "real_time")
+        v = median_ns(runs, f"openProjectInVelmarin/parameters:{n}/slots:0", "real_time")
         d = median_ns(runs, f"openPluginsDirectly/{n}", "real_time")
         difference = fmt_time(v - d) if v is not None and d is not None and v > d else "n/a"
         out.append(f"| {n} | {fmt_time(v)} | {fmt_time(d)} | "
-                   f"{fmt_ratio(ratio(runs, f'openProjectInVelmarin/{n}', f'openPluginsDirectly/{n}', 'real_time'))} | {difference} | "
-                   f"{fmt_counter_ms(runs, f'openProjectInVelmarin/{n}', 'restoreMs')} | "
-                   f"{fmt_counter_ms(runs, f'openProjectInVelmarin/{n}', 'registerMs')} |")
+                   f"{fmt_ratio(ratio(runs, f'openProjectInVelmarin/parameters:{n}/slots:0', f'openPluginsDirectly/{n}', 'real_time'))} | {difference} | "
+                   f"{fmt_counter_ms(runs, f'openProjectInVelmarin/parameters:{n}/slots:0', 'restoreMs')} | "
+                   f"{fmt_counter_ms(runs, f'openProjectInVelmarin/parameters:{n}/slots:0', 'registerMs')} |")
         if v is not None and d is not None:
             xs.append(2 * n)
             ys.append(v)
             extra.append(v - d)
+    out += ["", "With the user's setting of 2048 automation slots, the same project (the fixed list of slots "
+                "and the bypass is read once; the restore binds the slots instead of publishing), and a new "
+                "instance as a host creates it and reads its list:", "",
+            "| case | slots off | 2048 slots | slots / off |", "|---|---:|---:|---:|"]
+    for n in (10, 1000):
+        off, on = f"openProjectInVelmarin/parameters:{n}/slots:0", f"openProjectInVelmarin/parameters:{n}/slots:2048"
+        out.append(f"| opening a project, {n} parameters per plug-in | {fmt_time(median_ns(runs, off, 'real_time'))} | "
+                   f"{fmt_time(median_ns(runs, on, 'real_time'))} | {fmt_ratio(ratio(runs, on, off, 'real_time'))} |")
+    out.append(f"| creating an instance | {fmt_time(median_ns(runs, 'createVelmarin/slots:0', 'real_time'))} | "
+               f"{fmt_time(median_ns(runs, 'createVelmarin/slots:2048', 'real_time'))} | "
+               f"{fmt_ratio(ratio(runs, 'createVelmarin/slots:2048', 'createVelmarin/slots:0', 'real_time'))} |")
     if len(xs) >= 2:
         slope, intercept = linear_fit(xs, ys)
         extra_slope, extra_intercept = linear_fit(xs, extra)

@@ -560,6 +560,10 @@ TEST (ChainState, HostedChangesWhileTheHostRestoresOnAnotherThread)
 
         restorer.join();
         ASSERT_EQ (host.plugin->getParameterCount(), 78) << "round " << round;
+
+        // The fixture's moves run on its own message thread, from its own queue; they are let
+        // through before the instance goes, as a host lets a plug-in settle before it removes it.
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
     }
 }
 
