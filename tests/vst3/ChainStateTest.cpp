@@ -92,6 +92,27 @@ namespace
         return values;
     }
 
+    // Answers every restart that renames parameters as Ardour does: by writing each value back
+    // from inside restartComponent, here the value valueToWrite makes of the one it reads.
+    void writeValuesBackOnRestart (Vst3Plugin& plugin, std::atomic<int>& valuesWritten, double (*valueToWrite) (double))
+    {
+        auto* controller = plugin.getController();
+
+        plugin.getComponentHandler().setRestartResponse ([controller, &valuesWritten, valueToWrite] (int32 flags)
+        {
+            if ((flags & Vst::kParamTitlesChanged) == 0)
+                return;
+
+            for (int32 i = 0; i < controller->getParameterCount(); ++i)
+            {
+                Vst::ParameterInfo info {};
+                controller->getParameterInfo (i, info);
+                controller->setParamNormalized (info.id, valueToWrite (controller->getParamNormalized (info.id)));
+                ++valuesWritten;
+            }
+        });
+    }
+
     struct Instance
     {
         std::unique_ptr<Vst3Plugin> plugin;
@@ -498,19 +519,7 @@ TEST (ChainState, PublishingAsksTheHostOnceToReadTheListAgain)
     ASSERT_NE (controller, nullptr);
 
     std::atomic<int> valuesWrittenBack { 0 };
-    host.plugin->getComponentHandler().setRestartResponse ([&] (int32 flags)
-    {
-        if ((flags & Vst::kParamTitlesChanged) == 0)
-            return;
-
-        for (int32 i = 0; i < controller->getParameterCount(); ++i)
-        {
-            Vst::ParameterInfo info {};
-            controller->getParameterInfo (i, info);
-            controller->setParamNormalized (info.id, 1.0 - controller->getParamNormalized (info.id));
-            ++valuesWrittenBack;
-        }
-    });
+    writeValuesBackOnRestart (*host.plugin, valuesWrittenBack, [] (double value) { return 1.0 - value; });
 
     ASSERT_TRUE (host.setState (seventyEightParameters()));
     ASSERT_TRUE (host.setState (seventyEightParameters()));
@@ -610,6 +619,26 @@ TEST (AutomationSlots, TheListIsCompleteAtCreationAndNeverChanges)
 
     ASSERT_TRUE (host.setState (seventyEightParametersDocument()));
     EXPECT_EQ (idsOf (host.parameters()), idsOf (atCreation));
+}
+
+// A host that answers the restart by writing every value back from inside it (Ardour does) starts
+// no further restart and leaves the hosted plug-ins as they were.
+TEST (AutomationSlots, ValuesWrittenBackDuringTheRestartChangeNothing)
+{
+    const SlotsSetting setting (128);
+    auto host = Instance::open();
+    std::atomic<int> valuesWrittenBack { 0 };
+    writeValuesBackOnRestart (*host.plugin, valuesWrittenBack, [] (double value) { return value; });
+
+    ASSERT_TRUE (host.setState (seventyEightParametersDocument()));
+    ASSERT_TRUE (host.sawRestart (Vst::kParamTitlesChanged | Vst::kParamValuesChanged));
+    const auto before = documentOf (host.getState());
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    const auto restarts = host.plugin->getComponentHandler().getRestartFlags();
+    EXPECT_EQ (std::count (restarts.begin(), restarts.end(), Vst::kParamTitlesChanged | Vst::kParamValuesChanged), 1);
+    EXPECT_EQ (valuesWrittenBack.load(), 129);
+    EXPECT_EQ (documentOf (host.getState()), before);
 }
 
 // The same chain with slots off and on: every hosted parameter the published list holds sits in
