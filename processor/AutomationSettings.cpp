@@ -8,6 +8,14 @@ namespace velmarin
 namespace
 {
     juce::String slotsKey()     { return VELMARIN_TEXT ("automationSlots"); }
+
+    // The file is named in full, so only the format is left to choose.
+    juce::PropertiesFile::Options xmlFormat()
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        return options;
+    }
 }
 
 juce::File AutomationSettings::getFile()
@@ -22,26 +30,16 @@ juce::File AutomationSettings::getFile()
                  .getChildFile (VELMARIN_TEXT ("Velmarin.settings").toString());
 }
 
-juce::PropertiesFile::Options AutomationSettings::getOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = VELMARIN_TEXT ("Velmarin");
-    options.folderName = VELMARIN_TEXT ("Corvanta");
-    options.filenameSuffix = VELMARIN_TEXT (".settings");
-    options.osxLibrarySubFolder = VELMARIN_TEXT ("Application Support");
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    return options;
-}
 
 int AutomationSettings::readSlotCount()
 {
-    const juce::PropertiesFile settings (getFile(), getOptions());
+    const juce::PropertiesFile settings (getFile(), xmlFormat());
     return juce::jlimit (0, maximumSlotCount, settings.getIntValue (slotsKey(), 0));
 }
 
 bool AutomationSettings::writeSlotCount (int slotCount)
 {
-    juce::PropertiesFile settings (getFile(), getOptions());
+    juce::PropertiesFile settings (getFile(), xmlFormat());
     settings.setValue (slotsKey(), juce::jlimit (0, maximumSlotCount, slotCount));
     return settings.saveIfNeeded();
 }

@@ -25,7 +25,6 @@ public:
     static bool writeSlotCount (int slotCount);
 
     static juce::File getFile();
-    static juce::PropertiesFile::Options getOptions();
 };
 
 } // namespace velmarin

@@ -245,17 +245,18 @@ int VelmarinAudioProcessor::getSavedViewMode() const noexcept
 
 juce::uint64 VelmarinAudioProcessor::requestViewMode (int mode) noexcept
 {
-    const auto generation = viewModeRequestCount.fetch_add (1, std::memory_order_relaxed) + 1;
-    const auto request = (generation << 8) | (juce::uint64) (mode & 0xff);
+    // Each request numbers itself one above the one it replaces; of two at once, the one stored
+    // last is the latest.
     auto current = viewModeRequest.load (std::memory_order_relaxed);
+    juce::uint64 request = 0;
 
-    // Two threads may ask at once; the later request wins whichever stores first.
-    while ((current >> 8) < generation
-           && ! viewModeRequest.compare_exchange_weak (current, request, std::memory_order_acq_rel, std::memory_order_relaxed))
+    do
     {
+        request = (((current >> 8) + 1) << 8) | (juce::uint64) (mode & 0xff);
     }
+    while (! viewModeRequest.compare_exchange_weak (current, request, std::memory_order_acq_rel, std::memory_order_relaxed));
 
-    return generation;
+    return request >> 8;
 }
 
 bool VelmarinAudioProcessor::isLatestViewModeRequest (juce::uint64 generation) const noexcept

@@ -145,7 +145,6 @@ private:
         so that an older restore applied late never overrides a newer restore or a click.
     */
     std::atomic<juce::uint64> viewModeRequest { 0 };
-    std::atomic<juce::uint64> viewModeRequestCount { 0 };
 
     /** Installing an instance in a slot and preparing it happen on the message thread, the host's
         state thread and the thread that calls prepareToPlay; this makes them take turns. The audio
