@@ -100,8 +100,7 @@ TEST (MenuButton, OpensTheMainMenuWhoseFirstItemShowsTheAboutPage)
     EditorFixture fixture;
     auto& editor = fixture.openEditor();
 
-    click (fixture.button (Child::menuButton));
-    auto* menu = findShownMenu();
+    auto* menu = clickForMenu (fixture.button (Child::menuButton));
     ASSERT_NE (menu, nullptr);
     EXPECT_EQ (itemTextsOf (*menu), juce::StringArray ({ "About Velmarin", "Visit corvanta.com", "", "Automation slots" }));
     EXPECT_EQ (fixture.button (Child::menuButton).getState(), juce::Button::buttonNormal);
@@ -145,8 +144,7 @@ TEST_P (ClosingWithAMenuOpen, RunsNoMenuCallback)
     fixture.processor->setViewMode (2);
     fixture.openEditor();
 
-    click (fixture.button (GetParam().button));
-    const juce::Component::SafePointer<juce::Component> menu (findShownMenu());
+    const juce::Component::SafePointer<juce::Component> menu (clickForMenu (fixture.button (GetParam().button)));
     ASSERT_NE (menu, nullptr);
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
 

@@ -92,12 +92,21 @@ inline void deliverPendingMessages()
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 }
 
-/** Runs the message loop until the condition holds; the test's time limit ends a wait that never does. */
+/** Runs the message loop until the condition holds or the time is up; says whether it holds. */
 template <typename Condition>
-void deliverMessagesUntil (Condition condition)
+[[nodiscard]] bool deliverMessagesUntil (Condition condition, juce::uint32 timeoutMs = 30000)
 {
+    const auto start = juce::Time::getMillisecondCounter();
+
     while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() - start > timeoutMs)
+            return false;
+
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
 }
 
 /** The popup menu on screen, if one is. */
@@ -105,6 +114,24 @@ inline juce::Component* findShownMenu()
 {
     auto* modal = juce::Component::getCurrentlyModalComponent();
     return modal != nullptr && modal->isShowing() ? modal : nullptr;
+}
+
+/** Clicks the button and returns the menu it shows, or nothing if none shows.
+    A menu closes itself once no window of ours has the keyboard focus; on a virtual display
+    without a window manager, a busy machine can move the focus before the test looks, so the
+    click is repeated a few times.
+*/
+inline juce::Component* clickForMenu (juce::Button& button)
+{
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        button.triggerClick();
+
+        if (deliverMessagesUntil ([] { return findShownMenu() != nullptr; }, 2000))
+            return findShownMenu();
+    }
+
+    return nullptr;
 }
 
 /** The texts of the menu's items as they are shown, separators as empty texts. */

@@ -55,7 +55,7 @@ TEST (HostedEditorResizing, TheEditorFollowsWithOneSizeChange)
         const auto hostedBounds = step.second;
         SizeChangeCounter counter (editor);
         sizeParameter->setValueNotifyingHost (value);
-        deliverMessagesUntil ([&] { return hostedEditor->getBounds() == hostedBounds; });
+        ASSERT_TRUE (deliverMessagesUntil ([&] { return hostedEditor->getBounds() == hostedBounds; })) << value;
         deliverPendingMessages();
 
         EXPECT_EQ (editor.getWidth(), juce::jmax (480, hostedBounds.getWidth())) << value;
@@ -78,7 +78,7 @@ TEST (HostedEditorResizing, AnEditorTheTimerAttachesIsFollowed)
     ASSERT_EQ (hostedEditor->getParentComponent(), nullptr);
 
     fixture.processor->synthSlot.instance->getParameters()[0]->setValueNotifyingHost (1.0f);
-    deliverMessagesUntil ([&] { return hostedEditor->getWidth() == 600; });
+    ASSERT_TRUE (deliverMessagesUntil ([&] { return hostedEditor->getWidth() == 600; }));
 
     editor.timerCallback();
     deliverPendingMessages();

@@ -157,9 +157,9 @@ TEST_P (ShownPluginMenu, OffersTheMatchingPluginsThenTheBrowseItems)
     fixture.processor->setViewMode (2);
     fixture.openEditor();
 
-    fixture.button (param.button).triggerClick();
-    deliverMessagesUntil ([] { return findShownMenu() != nullptr; });
-    const auto texts = itemTextsOf (*findShownMenu());
+    auto* menu = clickForMenu (fixture.button (param.button));
+    ASSERT_NE (menu, nullptr);
+    const auto texts = itemTextsOf (*menu);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
 
     juce::StringArray listed, expected;
@@ -203,8 +203,7 @@ namespace
     /** Clicks the plug-in button and closes its menu unchosen, which leaves the items remembered. */
     void openAndDismissMenu (juce::Button& button)
     {
-        button.triggerClick();
-        deliverMessagesUntil ([] { return findShownMenu() != nullptr; });
+        ASSERT_NE (clickForMenu (button), nullptr);
         juce::PopupMenu::dismissAllActiveMenus();
         deliverPendingMessages();
     }
