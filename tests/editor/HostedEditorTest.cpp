@@ -226,6 +226,29 @@ TEST (HostedEditorThreads, RestoreOnAnotherThreadWhileTheEditorOpensAndCloses)
     EXPECT_EQ (fixture.processor->synthSlot.editor, nullptr);
 }
 
+// A restore on the host's thread fills a slot before it prepares it; until the slot is ready the
+// editor's timer leaves the instance alone, however often it runs.
+TEST (HostedEditorThreads, TheTimerOpensNoHostedEditorBeforeTheSlotIsReady)
+{
+    EditorFixture fixture;
+    fixture.processor->setViewMode (2);
+    auto& editor = fixture.openEditor();
+    auto& slot = fixture.processor->synthSlot;
+
+    fixture.processor->loadPluginIntoSlot (slot, LoadingFixture::vst3 ("SmallEditorSynth"));
+    ASSERT_NE (slot.instance, nullptr);
+    ASSERT_FALSE (slot.isReady());
+
+    editor.timerCallback();
+    editor.timerCallback();
+    EXPECT_EQ (slot.editor, nullptr);
+
+    fixture.processor->prepareSlot (slot);
+    editor.timerCallback();
+    ASSERT_NE (slot.editor, nullptr);
+    EXPECT_EQ (slot.editor->getParentComponent(), &editor);
+}
+
 // Hosts save from worker threads (autosave) while the user works in the editor: a save reads no
 // state the message thread is changing, and writes the view mode last chosen.
 TEST (HostedEditorThreads, SavingOnAWorkerWhileTheEditorOpensClosesAndChangesViewMode)
