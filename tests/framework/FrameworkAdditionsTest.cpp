@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -403,6 +409,46 @@ TEST (FrameworkAdditions, AdoptionWhileAnotherThreadReportsChanges)
     }
 
     published.removeHostedParameters();
+}
+
+//==============================================================================
+namespace
+{
+    /** Shuts both ways every stream socket of this process whose peer is an unnamed local socket,
+        as the ends of a socket pair are: the message queue's among them. */
+    void shutDownSocketPairs()
+    {
+        for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/fd"))
+        {
+            const auto fd = std::atoi (entry.path().filename().c_str());
+            sockaddr_un peer {};
+            socklen_t peerLength = sizeof (peer);
+            int type = 0;
+            socklen_t typeLength = sizeof (type);
+
+            if (::getpeername (fd, reinterpret_cast<sockaddr*> (&peer), &peerLength) == 0
+                 && peer.sun_family == AF_UNIX && peerLength == sizeof (sa_family_t)
+                 && ::getsockopt (fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) == 0 && type == SOCK_STREAM)
+                ::shutdown (fd, SHUT_RDWR);
+        }
+    }
+}
+
+// The message queue is a socket pair. A post that races the queue's teardown (a hosted plug-in
+// unloading, the host quitting) writes to a socket whose other end is gone; it must fail quietly,
+// since SIGPIPE's default action ends the host, and not every host ignores it.
+TEST (FrameworkAdditions, PostingToAClosedMessageQueueRaisesNoSigpipe)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    EXPECT_EXIT (
+        {
+            std::signal (SIGPIPE, SIG_DFL);
+            shutDownSocketPairs();
+            juce::MessageManager::callAsync ([] {});
+            std::_Exit (0);
+        },
+        ::testing::ExitedWithCode (0), "");
 }
 
 } // namespace velmarin::test
