@@ -1,6 +1,5 @@
 #include "processor/VelmarinAudioProcessor.h"
 
-#include "chain/ChainStateDocument.h"
 #include "processor/ProcessorIds.h"
 #include "resources/ScrambledText.h"
 
@@ -14,39 +13,44 @@ AutomationSlotParameter* VelmarinAudioProcessor::getAutomationSlot (int index) c
 
 void VelmarinAudioProcessor::bindAutomationSlots()
 {
-    if (automationSlots.empty() || midiSlot.instance == nullptr || synthSlot.instance == nullptr
-        || automationSlotsBound.exchange (true))
+    if (automationSlots.empty())
         return;
 
-    // The sizes a first save would fix, so that the positions are those the published list gets
-    // when the project is next opened without slots.
-    for (auto [slot, capacity] : { std::pair (&midiSlot, &midiPluginMaxParams), std::pair (&synthSlot, &synthPluginMaxParams) })
-        if (*capacity == 0)
-            *capacity = juce::jmin (slot->instance->getParameters().size() + 16, ChainStateDocument::maximumCapacity);
-
-    // The positions of the published list: per block three headers, the adopted parameters, spares.
-    int blockStart = 0, candidates = 0, bound = 0;
-
-    for (auto [instance, capacity] : { std::pair (midiSlot.instance.get(), midiPluginMaxParams),
-                                       std::pair (synthSlot.instance.get(), synthPluginMaxParams) })
     {
-        const auto& hostedParameters = instance->getParameters();
-        const auto adopted = juce::jmin (hostedParameters.size(), juce::jmax (capacity, 0));
+        // A restore on the host's thread and a load from the editor may fill the slots at once.
+        const juce::ScopedLock sl (slotLock);
 
-        for (int i = 0; i < adopted; ++i, ++candidates)
+        if (midiSlot.instance == nullptr || synthSlot.instance == nullptr || automationSlotsBound)
+            return;
+
+        automationSlotsBound = true;
+
+        // The positions of the published list: per block three headers, the adopted parameters,
+        // spares. The sizes are those a first save fixes, so that the positions are the ones the
+        // list gets when the project is next opened without slots.
+        int blockStart = 0, candidates = 0, bound = 0;
+
+        for (auto [slot, capacity] : { std::pair (&midiSlot, &midiPluginMaxParams), std::pair (&synthSlot, &synthPluginMaxParams) })
         {
-            if (auto* slot = getAutomationSlot (blockStart + 3 + i))
+            const auto size = juce::jmax (fixCapacity (*slot, *capacity), 0);
+            const auto& hostedParameters = slot->instance->getParameters();
+            const auto adopted = juce::jmin (hostedParameters.size(), size);
+
+            for (int i = 0; i < adopted; ++i, ++candidates)
             {
-                slot->bind (*hostedParameters[i]);
-                ++bound;
+                if (auto* automationSlot = getAutomationSlot (blockStart + 3 + i))
+                {
+                    automationSlot->bind (*hostedParameters[i]);
+                    ++bound;
+                }
             }
+
+            blockStart += 3 + size;
         }
 
-        blockStart += 3 + juce::jmax (capacity, 0);
+        boundSlots.store (bound, std::memory_order_release);
+        slotCandidates.store (candidates, std::memory_order_release);
     }
-
-    boundSlots.store (bound, std::memory_order_release);
-    slotCandidates.store (candidates, std::memory_order_release);
 
     // The list stays as it is; its titles and values are new.
     updateHostDisplay (ChangeDetails().withParameterInfoChanged (true));
@@ -57,17 +61,17 @@ void VelmarinAudioProcessor::showSlotNotice()
 {
     const auto candidates = getNumSlotCandidates(), bound = getNumBoundSlots();
 
-    const auto text = bound < candidates
-                          ? juce::String (bound) + VELMARIN_TEXT (" of ").toString() + juce::String (candidates)
-                                + VELMARIN_TEXT (" hosted parameters have an automation slot. Choose more slots in the menu to reach the rest.").toString()
-                          : juce::String();
+    if (bound >= candidates)
+        return;
+
+    const auto text = juce::String (bound) + VELMARIN_TEXT (" of ").toString() + juce::String (candidates)
+                      + VELMARIN_TEXT (" hosted parameters have an automation slot. Choose more slots in the menu to reach the rest.").toString();
 
     // The state tree belongs to the message thread; a host may restore from any.
     auto apply = [processor = weakThis, text]
     {
         if (auto* self = processor.get())
-            if (text.isNotEmpty())
-                self->uiState.setProperty (ids::noticeText(), text, nullptr);
+            self->uiState.setProperty (ids::noticeText(), text, nullptr);
     };
 
     if (juce::MessageManager::existsAndIsCurrentThread())

@@ -21,7 +21,15 @@ namespace
     }
 }
 
-void VelmarinAudioProcessor::writeSlot (juce::XmlElement& document, HostedSlot& slot, int& capacity,
+int VelmarinAudioProcessor::fixCapacity (const HostedSlot& slot, std::atomic<int>& capacity)
+{
+    // The first save fixes the block's size for the life of the project.
+    const auto firstSize = juce::jmin (slot.instance->getParameters().size() + 16, ChainStateDocument::maximumCapacity);
+    auto current = 0;
+    return capacity.compare_exchange_strong (current, firstSize) ? firstSize : current;
+}
+
+void VelmarinAudioProcessor::writeSlot (juce::XmlElement& document, HostedSlot& slot, std::atomic<int>& capacity,
                                         const juce::Identifier& dataAttribute, const juce::Identifier& fileAttribute,
                                         const juce::Identifier& capacityAttribute)
 {
@@ -31,18 +39,13 @@ void VelmarinAudioProcessor::writeSlot (juce::XmlElement& document, HostedSlot& 
         slot.instance->getStateInformation (pluginState);
         document.setAttribute (dataAttribute, pluginState.toBase64Encoding());
         document.setAttribute (fileAttribute, slot.pluginPath);
-
-        // The first save fixes the block's size for the life of the project.
-        if (capacity == 0)
-            capacity = juce::jmin (slot.instance->getParameters().size() + 16, ChainStateDocument::maximumCapacity);
-
-        document.setAttribute (capacityAttribute, capacity);
+        document.setAttribute (capacityAttribute, fixCapacity (slot, capacity));
     }
     else if (slot.missingPluginPath.isNotEmpty())
     {
         document.setAttribute (dataAttribute, slot.missingPluginState);
         document.setAttribute (fileAttribute, slot.missingPluginPath);
-        document.setAttribute (capacityAttribute, capacity);
+        document.setAttribute (capacityAttribute, capacity.load());
     }
 }
 

@@ -30,7 +30,6 @@ juce::File AutomationSettings::getFile()
                  .getChildFile (VELMARIN_TEXT ("Velmarin.settings").toString());
 }
 
-
 int AutomationSettings::readSlotCount()
 {
     const juce::PropertiesFile settings (getFile(), xmlFormat());

@@ -105,9 +105,11 @@ public:
     /** True once the hosted plug-ins' parameters are published to the host; never reset. */
     bool hostParametersCreated = false;
 
-    /** Host-parameter places reserved for each hosted plug-in; 0 until the first save fixes them. */
-    int midiPluginMaxParams = 0;
-    int synthPluginMaxParams = 0;
+    /** Host-parameter places reserved for each hosted plug-in; 0 until the first save fixes them.
+        A save on the host's worker thread and a load from the editor may fix them at once.
+    */
+    std::atomic<int> midiPluginMaxParams { 0 };
+    std::atomic<int> synthPluginMaxParams { 0 };
 
     HostedSlot midiSlot;
     HostedSlot synthSlot;
@@ -132,10 +134,11 @@ private:
     void prepareInstance (HostedSlot& slot, double sampleRate, int blockSize);
     void loadFromDocument (HostedSlot& slot, const juce::XmlElement& document,
                            const juce::Identifier& fileAttribute, const juce::Identifier& dataAttribute);
-    void writeSlot (juce::XmlElement& document, HostedSlot& slot, int& capacity, const juce::Identifier& dataAttribute,
+    void writeSlot (juce::XmlElement& document, HostedSlot& slot, std::atomic<int>& capacity, const juce::Identifier& dataAttribute,
                     const juce::Identifier& fileAttribute, const juce::Identifier& capacityAttribute);
     void publishBlock (juce::AudioPluginInstance& instance, int capacity, bool isMidiBlock);
     void applyRestoredViewMode (int mode);
+    static int fixCapacity (const HostedSlot& slot, std::atomic<int>& capacity);
     void bindAutomationSlots();
     void showSlotNotice();
     juce::uint64 requestViewMode (int mode) noexcept;
@@ -155,7 +158,7 @@ private:
     /** Owned by the parameter tree; fixed at construction. */
     std::vector<AutomationSlotParameter*> automationSlots;
     std::atomic<int> slotCandidates { 0 }, boundSlots { 0 };
-    std::atomic<bool> automationSlotsBound { false };
+    bool automationSlotsBound = false;   // under slotLock
 
     /** The MIDI plug-in's output limited to the block; reserved in prepareToPlay so that the audio
         thread never allocates for it.

@@ -581,12 +581,6 @@ TEST (ChainState, HostedChangesWhileTheHostRestoresOnAnotherThread)
 // creation: hosts that read the list once still reach every hosted parameter that has a slot.
 namespace
 {
-    const auto seventyEightParametersDocument = []
-    {
-        return frame (chainDocument (vst3 ("MidiTenParameters"), vst3 ("SynthThirtyParameters"),
-                                     "midi_plugin_max_params=\"26\" SynthCapacity=\"46\""));
-    };
-
     std::vector<Vst::ParamID> idsOf (const std::vector<Vst3Plugin::ParameterInfo>& parameters)
     {
         std::vector<Vst::ParamID> ids;
@@ -609,7 +603,7 @@ TEST (AutomationSlots, TheListIsCompleteAtCreationAndNeverChanges)
     for (int p = 0; p < 128; ++p)
         EXPECT_EQ (atCreation[(size_t) p].id, paramIdFor (std::to_string (p))) << "slot " << p << " has the ID of position " << p;
 
-    ASSERT_TRUE (host.setState (seventyEightParametersDocument()));
+    ASSERT_TRUE (host.setState (seventyEightParameters()));
     const auto afterRestore = host.parameters();
     EXPECT_EQ (idsOf (afterRestore), idsOf (atCreation));
     EXPECT_TRUE (host.sawRestart (Vst::kParamTitlesChanged | Vst::kParamValuesChanged));
@@ -617,7 +611,7 @@ TEST (AutomationSlots, TheListIsCompleteAtCreationAndNeverChanges)
     for (auto flags : host.plugin->getComponentHandler().getRestartFlags())
         EXPECT_EQ (flags & ~(Vst::kParamTitlesChanged | Vst::kParamValuesChanged), 0) << "restart flags " << flags;
 
-    ASSERT_TRUE (host.setState (seventyEightParametersDocument()));
+    ASSERT_TRUE (host.setState (seventyEightParameters()));
     EXPECT_EQ (idsOf (host.parameters()), idsOf (atCreation));
 }
 
@@ -630,7 +624,7 @@ TEST (AutomationSlots, ValuesWrittenBackDuringTheRestartChangeNothing)
     std::atomic<int> valuesWrittenBack { 0 };
     writeValuesBackOnRestart (*host.plugin, valuesWrittenBack, [] (double value) { return value; });
 
-    ASSERT_TRUE (host.setState (seventyEightParametersDocument()));
+    ASSERT_TRUE (host.setState (seventyEightParameters()));
     ASSERT_TRUE (host.sawRestart (Vst::kParamTitlesChanged | Vst::kParamValuesChanged));
     const auto before = documentOf (host.getState());
 
@@ -646,13 +640,13 @@ TEST (AutomationSlots, ValuesWrittenBackDuringTheRestartChangeNothing)
 TEST (AutomationSlots, BoundSlotsHaveTheIdsAndNamesOfThePublishedList)
 {
     auto published = Instance::open();
-    ASSERT_TRUE (published.setState (seventyEightParametersDocument()));
+    ASSERT_TRUE (published.setState (seventyEightParameters()));
     const auto publishedList = published.parameters();
     ASSERT_EQ (publishedList.size(), 78u);
 
     const SlotsSetting setting (128);
     auto slots = Instance::open();
-    ASSERT_TRUE (slots.setState (seventyEightParametersDocument()));
+    ASSERT_TRUE (slots.setState (seventyEightParameters()));
     ASSERT_TRUE (slots.sawRestart (Vst::kParamTitlesChanged | Vst::kParamValuesChanged));
     const auto slotList = slots.parameters();
     ASSERT_EQ (slotList.size(), 129u);
@@ -680,7 +674,7 @@ TEST (AutomationSlots, BoundSlotsForwardBothWays)
 {
     const SlotsSetting setting (128);
     auto host = Instance::open();
-    ASSERT_TRUE (host.setState (seventyEightParametersDocument()));
+    ASSERT_TRUE (host.setState (seventyEightParameters()));
 
     const auto before = documentOf (host.getState());
     auto midiExpected = fixtureValues (attribute (before, "MidiData"), 10);
