@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -447,6 +448,68 @@ TEST (FrameworkAdditions, PostingToAClosedMessageQueueRaisesNoSigpipe)
             shutDownSocketPairs();
             juce::MessageManager::callAsync ([] {});
             std::_Exit (0);
+        },
+        ::testing::ExitedWithCode (0), "");
+}
+
+// Other threads may still post while the message manager is deleted (a host's thread while the
+// plug-in module shuts down). Each round deletes it while threads post, then takes two new
+// descriptors, which get the lowest free numbers: those the queue has just closed. A late post
+// must neither touch the queue it found (the process dies or the sanitizers report it) nor write
+// into the descriptors that now belong to someone else.
+TEST (FrameworkAdditions, PostsRacingTheMessageQueuesTeardownReachNothingElse)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    EXPECT_EXIT (
+        {
+            auto bytesWrittenToReusedDescriptors = 0;
+
+            for (auto round = 0; round < 100; ++round)
+            {
+                std::atomic<bool> go { false };
+                std::atomic<int> posted { 0 };
+                std::vector<std::thread> posters;
+
+                for (auto i = 0; i < 3; ++i)
+                    posters.emplace_back ([&go, &posted]
+                                          {
+                                              while (! go.load())
+                                                  std::this_thread::yield();
+
+                                              for (auto post = 0; post < 300; ++post, ++posted)
+                                                  juce::MessageManager::callAsync ([] {});
+                                          });
+
+                // Nothing is delivered, so only the queue's first posts write to its socket: the
+                // teardown comes while those are under way.
+                go = true;
+
+                while (posted.load() < 60)
+                    std::this_thread::yield();
+
+                juce::MessageManager::deleteInstance();
+
+                int reused[2];
+
+                if (::socketpair (AF_LOCAL, SOCK_STREAM, 0, reused) != 0)
+                    std::_Exit (2);
+
+                for (auto& poster : posters)
+                    poster.join();
+
+                for (const auto fd : reused)
+                {
+                    int pending = 0;
+                    ::ioctl (fd, FIONREAD, &pending);
+                    bytesWrittenToReusedDescriptors += pending;
+                    ::close (fd);
+                }
+
+                juce::MessageManager::getInstance();
+            }
+
+            std::_Exit (bytesWrittenToReusedDescriptors == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode (0), "");
 }
