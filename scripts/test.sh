@@ -24,9 +24,6 @@ run_suite()
 
 run_suite release
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" run_suite asan
-# The resizing fixture's editor resizes its window from the plug-in's own message thread, which
-# JUCE's hosting window does not guard against its own teardown; slowed down by the sanitizer, a
-# resize can reach a window already gone. Those tests run in the other two configurations.
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan-foreign.supp" \
-    run_suite tsan -E "^HostedEditorResizing\."
+    run_suite tsan
 echo "All tests passed."

@@ -88,6 +88,38 @@ TEST (HostedEditorResizing, AnEditorTheTimerAttachesIsFollowed)
     EXPECT_EQ (editor.getBounds().withZeroOrigin(), juce::Rectangle<int> (600, 500));
 }
 
+// The plug-in resizes its editor from a thread of its own, and the window may close before the
+// resize is through: the resize reaches a window that is still there or none at all, and the
+// next window opens at the size the plug-in chose last.
+TEST (HostedEditorResizing, ResizesWhileTheWindowClosesReachNoWindowThatIsGone)
+{
+    EditorFixture fixture;
+    fixture.loadSynth ("ResizingEditorSynth");
+    fixture.processor->setViewMode (1);
+    auto* sizeParameter = fixture.processor->synthSlot.instance->getParameters()[0];
+
+    for (auto round = 0; round < 40; ++round)
+    {
+        auto& editor = fixture.openEditor();
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+        sizeParameter->setValueNotifyingHost (round % 2 == 0 ? 1.0f : 0.0f);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (round % 4);
+        fixture.closeEditor();
+    }
+
+    deliverPendingMessages();
+    sizeParameter->setValueNotifyingHost (1.0f);
+    auto& editor = fixture.openEditor();
+    auto* hostedEditor = fixture.processor->synthSlot.editor;
+    ASSERT_NE (hostedEditor, nullptr);
+    ASSERT_TRUE (deliverMessagesUntil ([&] { return hostedEditor->getWidth() == 600; }));
+    deliverPendingMessages();
+
+    EXPECT_EQ (hostedEditor->getBounds(), juce::Rectangle<int> (0, 50, 600, 450));
+    EXPECT_EQ (editor.getBounds().withZeroOrigin(), juce::Rectangle<int> (600, 500));
+}
+
 // Every placement moves the hosted editors through the park and back; those moves are ours and
 // must not lay the window out again. Each layout ends in a repaint of the whole window.
 TEST (HostedEditorPlacement, MovesOfItsOwnLayNothingOut)
