@@ -139,7 +139,7 @@ void VelmarinAudioProcessor::installPlugin (HostedSlot& slot, const juce::String
 {
     loadPluginIntoSlot (slot, path);
     prepareSlot (slot);
-    bindAutomationSlots();
+    bindAutomationSlots (false);
 
     if (slot.instance != nullptr && mainEditor != nullptr && slot.editor == nullptr)
         slot.editor = slot.instance->createEditor();
