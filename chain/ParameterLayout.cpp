@@ -25,17 +25,17 @@ int ParameterLayout::getBlockStart (Block block) const noexcept
 
 int ParameterLayout::getNumAdopted (Block block, int numHostedParameters) const noexcept
 {
-    return std::clamp (numHostedParameters, 0, sizes[(size_t) block]);
+    return std::clamp (numHostedParameters, 0, sizes[(std::size_t) block]);
 }
 
 int ParameterLayout::getNumSpares (Block block, int numHostedParameters) const noexcept
 {
-    return sizes[(size_t) block] - getNumAdopted (block, numHostedParameters);
+    return sizes[(std::size_t) block] - getNumAdopted (block, numHostedParameters);
 }
 
 int ParameterLayout::getPlaceOf (Block block, int hostedIndex) const noexcept
 {
-    if (hostedIndex < 0 || hostedIndex >= sizes[(size_t) block])
+    if (hostedIndex < 0 || hostedIndex >= sizes[(std::size_t) block])
         return -1;
 
     return getBlockStart (block) + headersPerBlock + hostedIndex;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace velmarin
 {
@@ -26,7 +27,7 @@ public:
     /** Sizes of 0 or below make blocks of their headers only. */
     ParameterLayout (int midiBlockSize, int synthBlockSize) noexcept;
 
-    int getBlockSize (Block block) const noexcept           { return sizes[(size_t) block]; }
+    int getBlockSize (Block block) const noexcept           { return sizes[(std::size_t) block]; }
 
     /** The place of the block's first header. */
     int getBlockStart (Block block) const noexcept;

@@ -843,7 +843,7 @@ class SecondRestore : public ::testing::TestWithParam<const char*> {};
 
 TEST_P (SecondRestore, KeepsEveryParameterInItsPlace)
 {
-    const SlotsSetting setting (std::optional<std::string> (GetParam()));
+    const SlotsSetting setting { std::optional<std::string> (GetParam()) };
     auto first = Instance::open();
     ASSERT_TRUE (first.setState (seventyEightParameters()));
     const auto listed = first.parameters();
