@@ -42,7 +42,7 @@ AUDIBLE_DBFS = -60.0
 SILENT_DBFS = -120.0
 # The user's setting of automation slots, for the cases that have one; the others have no settings
 # file and get the automatic number of slots, as Ardour reads a plug-in's parameters once.
-SLOT_SETTINGS = {"vst3Slots": 128}
+SLOT_SETTINGS = {"vst3Slots": 128, "vst3SlotsOff": 0}
 AUTOMATIC_SLOT_COUNT = 512
 # The synth's parameter set from Ardour's side in the slots case, its new normalised value, and
 # the least drop of the master bus's peak that shows the synth got it.
@@ -57,9 +57,10 @@ class RoundTripFailure(Exception):
 
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--case", required=True, choices=["vst3", "vst2", "empty", "vst3Slots"],
-                        help="the example chain in VST3 form, in VST 2 form, no chain, or the example "
-                             "chain in VST3 form with automation slots on")
+    parser.add_argument("--case", required=True, choices=["vst3", "vst2", "empty", "vst3Slots", "vst3SlotsOff"],
+                        help="the example chain in VST3 form, in VST 2 form, no chain (all three without a "
+                             "settings file), or the example chain in VST3 form with 128 automation slots set "
+                             "or with slots set off")
     parser.add_argument("--ardour-lua", required=True)
     parser.add_argument("--vst3-scanner", required=True)
     parser.add_argument("--session-script", required=True)
@@ -261,7 +262,7 @@ def round_trip(arguments, work):
     created, create_log = ardour("create")
 
     given = None
-    if arguments.case in ("vst3", "vst3Slots"):
+    if arguments.case in ("vst3", "vst3Slots", "vst3SlotsOff"):
         plugins = Path(arguments.plugins_dir) / "vst3"
         state_file = work / "chain.state"
         run([arguments.host_tool, "--plugin", bundle,
@@ -313,11 +314,14 @@ def round_trip(arguments, work):
                                f"{describe_difference(saved, saved_again)}")
     print(f"  state through save, reopen and save: byte for byte the same")
 
+    # Without slots Velmarin publishes nothing until a project names both plug-ins, and Ardour
+    # never reads the list again: it lists nothing, before and after the reopen.
     created_count = int(single_result(created, "parameter-count", create_log))
+    expected_count = slot_count + 1 if slot_count else 0
     for when, listed in (("on creation", created_count), ("after the reopen", count)):
-        if listed != slot_count + 1:
-            raise RoundTripFailure(f"Ardour lists {listed} parameters {when} instead of {slot_count} slots and the "
-                                   f"bypass; the session is {session_file}")
+        if listed != expected_count:
+            raise RoundTripFailure(f"Ardour lists {listed} parameters {when} instead of {expected_count} ("
+                                   f"{slot_count} slots and the bypass); the session is {session_file}")
 
     if arguments.case in ("vst3", "vst3Slots"):
         check_slots(arguments, work, environment, bundle, slot_count, session_file, plugin_name,
@@ -400,7 +404,8 @@ def describe_case(case):
     return {"vst3": "the example chain in VST3 form, no settings file",
             "vst2": "the example chain in VST 2 form, no settings file",
             "empty": "an empty Velmarin, no settings file",
-            "vst3Slots": "the example chain in VST3 form, 128 automation slots set"}[case]
+            "vst3Slots": "the example chain in VST3 form, 128 automation slots set",
+            "vst3SlotsOff": "the example chain in VST3 form, automation slots set off"}[case]
 
 
 def main():
