@@ -113,6 +113,37 @@ VelmarinAudioProcessor::~VelmarinAudioProcessor()
         slot->instance.reset();
 }
 
+VelmarinAudioProcessor::ScopedSlotLock::ScopedSlotLock (VelmarinAudioProcessor& processorIn)
+    : processor (processorIn)
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    const auto onOtherThread = messageManager != nullptr && ! messageManager->isThisTheMessageThread();
+
+    for (;;)
+    {
+        const auto needsMessageManager = onOtherThread && processor.hostedCallsLockMessageManager.load (std::memory_order_acquire);
+
+        if (needsMessageManager && ! messageManagerLock.has_value())
+            messageManagerLock.emplace();
+
+        processor.slotLock.enter();
+
+        // A plug-in of that kind may have arrived while this thread waited without the message
+        // manager's lock; then it starts again in the right order.
+        if (messageManagerLock.has_value() || ! onOtherThread
+            || ! processor.hostedCallsLockMessageManager.load (std::memory_order_acquire))
+            return;
+
+        processor.slotLock.exit();
+    }
+}
+
+VelmarinAudioProcessor::ScopedSlotLock::~ScopedSlotLock()
+{
+    processor.slotLock.exit();
+}
+
+//==============================================================================
 const juce::String VelmarinAudioProcessor::getName() const
 {
     return VELMARIN_TEXT ("Velmarin");
@@ -121,7 +152,7 @@ const juce::String VelmarinAudioProcessor::getName() const
 //==============================================================================
 void VelmarinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const juce::ScopedLock sl (slotLock);
+    const ScopedSlotLock sl (*this);
 
     blockMidi.ensureSize (blockMidiReservedBytes);
 
@@ -157,7 +188,7 @@ void VelmarinAudioProcessor::prepareInstance (HostedSlot& slot, double sampleRat
 
 void VelmarinAudioProcessor::releaseResources()
 {
-    const juce::ScopedLock sl (slotLock);
+    const ScopedSlotLock sl (*this);
 
     for (auto* slot : { &midiSlot, &synthSlot })
         if (slot->instance != nullptr)
