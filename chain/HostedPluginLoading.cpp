@@ -108,7 +108,7 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
     slot.instance = std::move (instance);
     slot.pluginPath = path;
 
-    slot.instance->setPlayHead (getPlayHead());
+    slot.instance->setPlayHead (&partPlayHead);
     slot.instance->prepareToPlay (sampleRate, blockSize);
     slot.instance->releaseResources();
     return LoadResult::loaded;

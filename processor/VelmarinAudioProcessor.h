@@ -2,6 +2,7 @@
 
 #include "processor/AutomationSlotParameter.h"
 #include "processor/HostedSlot.h"
+#include "processor/PartPlayHead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -111,6 +112,9 @@ public:
     */
     std::atomic<int> midiPluginMaxParams { 0 };
     std::atomic<int> synthPluginMaxParams { 0 };
+
+    /** What the hosted plug-ins see of the host's play head; it outlives their instances. */
+    PartPlayHead partPlayHead { *this };
 
     HostedSlot midiSlot;
     HostedSlot synthSlot;
