@@ -37,10 +37,11 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesOncePrepared)
     std::size_t allocations = 0;
     int eventsToHost = 0;
 
-    // A block longer than prepared runs in parts, each through the host's own channels.
+    // Ten blocks of the prepared size, then ten longer ones, which run in parts through the host's
+    // own channels.
     for (int i = 0; i < 20; ++i)
     {
-        juce::AudioBuffer<float> buffer (2, i % 2 == 0 ? blockSize : 3 * blockSize + 17);
+        juce::AudioBuffer<float> buffer (2, i < 10 ? blockSize : 3 * blockSize + 17);
         midi.clear();
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
 
