@@ -33,6 +33,10 @@ void VelmarinAudioProcessor::writeSlot (juce::XmlElement& document, HostedSlot& 
                                         const juce::Identifier& dataAttribute, const juce::Identifier& fileAttribute,
                                         const juce::Identifier& capacityAttribute)
 {
+    // Never a slot half filled by a load or a restore on another thread, and never the plug-in's
+    // state while it is being prepared or given a state.
+    const ScopedSlotLock sl (*this);
+
     if (slot.instance != nullptr)
     {
         juce::MemoryBlock pluginState;
@@ -80,6 +84,9 @@ void VelmarinAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     for (const auto& [slot, dataAttribute, fileAttribute] : slots)
     {
+        // A save on another thread must not ask the plug-in for its state halfway through this.
+        const ScopedSlotLock sl (*this);
+
         if (slot->instance == nullptr || namesAnotherPlugin (document->getStringAttribute (fileAttribute), slot->pluginPath))
             continue;
 

@@ -17,11 +17,11 @@ namespace
 void VelmarinAudioProcessor::loadFromDocument (HostedSlot& slot, const juce::XmlElement& document,
                                                const juce::Identifier& fileAttribute, const juce::Identifier& dataAttribute)
 {
-    if (slot.instance != nullptr)
-        return;
-
     const auto path = document.getStringAttribute (fileAttribute);
     const auto result = loadPluginIntoSlot (slot, path);
+
+    // Saves on other threads copy these texts.
+    const ScopedSlotLock sl (*this);
 
     // A plug-in that is missing for now (an unmounted drive, another machine) stays in the
     // project; one refused for what it is would only be refused again on every open.

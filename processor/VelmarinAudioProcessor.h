@@ -3,6 +3,7 @@
 #include "chain/ParameterLayout.h"
 #include "processor/AutomationSlotParameter.h"
 #include "processor/HostedSlot.h"
+#include "processor/PartPlayHead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -122,6 +123,9 @@ public:
     std::atomic<int> midiPluginMaxParams { 0 };
     std::atomic<int> synthPluginMaxParams { 0 };
 
+    /** What the hosted plug-ins see of the host's play head; it outlives their instances. */
+    PartPlayHead partPlayHead { *this };
+
     HostedSlot midiSlot;
     HostedSlot synthSlot;
 
@@ -149,6 +153,7 @@ public:
 
 private:
     void prepareInstance (HostedSlot& slot, double sampleRate, int blockSize);
+    bool isFilled (HostedSlot& slot);
     void loadFromDocument (HostedSlot& slot, const juce::XmlElement& document,
                            const juce::Identifier& fileAttribute, const juce::Identifier& dataAttribute);
     void writeSlot (juce::XmlElement& document, HostedSlot& slot, std::atomic<int>& capacity, const juce::Identifier& dataAttribute,
@@ -169,11 +174,34 @@ private:
     */
     std::atomic<juce::uint64> viewModeRequest { 0 };
 
-    /** Installing an instance in a slot and preparing it happen on the message thread, the host's
-        state thread and the thread that calls prepareToPlay; this makes them take turns. The audio
-        thread never takes it.
+    /** Installing an instance in a slot, preparing it, and handing its state to and from it happen
+        on the message thread, the host's state threads and the thread that calls prepareToPlay;
+        this makes them take turns, so that a save sees each slot whole. The audio thread never
+        takes it.
     */
     juce::CriticalSection slotLock;
+
+    /** Set once a hosted plug-in whose calls lock the message manager (VST3 hosting does, for
+        its prepare and state calls) may be in a slot.
+    */
+    std::atomic<bool> hostedCallsLockMessageManager { false };
+
+    /** Takes slotLock. While a hosted plug-in locks the message manager in its calls, a thread
+        other than the message thread locks the message manager first: holding slotLock while it
+        waits for the message thread, it would hang against a message thread waiting for slotLock.
+    */
+    class ScopedSlotLock final
+    {
+    public:
+        explicit ScopedSlotLock (VelmarinAudioProcessor&);
+        ~ScopedSlotLock();
+
+    private:
+        VelmarinAudioProcessor& processor;
+        std::optional<juce::MessageManagerLock> messageManagerLock;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedSlotLock)
+    };
 
     /** Owned by the parameter tree; fixed before the host can read the list. */
     std::vector<AutomationSlotParameter*> automationSlots;
