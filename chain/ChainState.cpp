@@ -24,7 +24,7 @@ namespace
 int VelmarinAudioProcessor::fixCapacity (const HostedSlot& slot, std::atomic<int>& capacity)
 {
     // The first save fixes the block's size for the life of the project.
-    const auto firstSize = juce::jmin (slot.instance->getParameters().size() + 16, ChainStateDocument::maximumCapacity);
+    const auto firstSize = ParameterLayout::firstSaveSize (slot.instance->getParameters().size());
     auto current = 0;
     return capacity.compare_exchange_strong (current, firstSize) ? firstSize : current;
 }
@@ -33,6 +33,10 @@ void VelmarinAudioProcessor::writeSlot (juce::XmlElement& document, HostedSlot& 
                                         const juce::Identifier& dataAttribute, const juce::Identifier& fileAttribute,
                                         const juce::Identifier& capacityAttribute)
 {
+    // Never a slot half filled by a load or a restore on another thread, and never the plug-in's
+    // state while it is being prepared or given a state.
+    const ScopedSlotLock sl (*this);
+
     if (slot.instance != nullptr)
     {
         juce::MemoryBlock pluginState;
@@ -80,6 +84,9 @@ void VelmarinAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     for (const auto& [slot, dataAttribute, fileAttribute] : slots)
     {
+        // A save on another thread must not ask the plug-in for its state halfway through this.
+        const ScopedSlotLock sl (*this);
+
         if (slot->instance == nullptr || namesAnotherPlugin (document->getStringAttribute (fileAttribute), slot->pluginPath))
             continue;
 

@@ -31,7 +31,7 @@ namespace
 
 VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (HostedSlot& slot, const juce::String& path)
 {
-    if (slot.instance != nullptr || path.isEmpty())
+    if (path.isEmpty() || isFilled (slot))
         return LoadResult::nothingToDo;
 
     const auto title = LoadFailureMessages::title();
@@ -95,9 +95,12 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
 
     requestStereoLayout (*instance);
 
+    if (dynamic_cast<juce::VST3PluginFormat*> (chosenFormat) != nullptr)
+        hostedCallsLockMessageManager.store (true, std::memory_order_release);
+
     // Creating the instance may wait for the message thread, so only the installation takes turns
-    // with the host's prepareToPlay.
-    const juce::ScopedLock sl (slotLock);
+    // with the host's prepareToPlay and with saves.
+    const ScopedSlotLock sl (*this);
 
     if (slot.instance != nullptr)
         return LoadResult::nothingToDo;
@@ -105,15 +108,22 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
     slot.instance = std::move (instance);
     slot.pluginPath = path;
 
-    slot.instance->setPlayHead (getPlayHead());
+    slot.instance->setPlayHead (&partPlayHead);
     slot.instance->prepareToPlay (sampleRate, blockSize);
     slot.instance->releaseResources();
     return LoadResult::loaded;
 }
 
+bool VelmarinAudioProcessor::isFilled (HostedSlot& slot)
+{
+    // A restore on another thread may be installing an instance right now; once there, it stays.
+    const ScopedSlotLock sl (*this);
+    return slot.instance != nullptr;
+}
+
 void VelmarinAudioProcessor::prepareSlot (HostedSlot& slot)
 {
-    const juce::ScopedLock sl (slotLock);
+    const ScopedSlotLock sl (*this);
 
     if (slot.instance == nullptr)
         return;
@@ -139,9 +149,9 @@ void VelmarinAudioProcessor::installPlugin (HostedSlot& slot, const juce::String
 {
     loadPluginIntoSlot (slot, path);
     prepareSlot (slot);
-    bindAutomationSlots();
+    bindAutomationSlots (false);
 
-    if (slot.instance != nullptr && mainEditor != nullptr && slot.editor == nullptr)
+    if (isFilled (slot) && mainEditor != nullptr && slot.editor == nullptr)
         slot.editor = slot.instance->createEditor();
 }
 

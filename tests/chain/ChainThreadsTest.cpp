@@ -1,4 +1,5 @@
 #include "chain/ChainStateDocument.h"
+#include "tests/support/ChainFixture.h"
 #include "tests/support/LoadingFixture.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,74 @@ namespace
 
         while (! *delivered)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    // Joins a thread while the message thread keeps serving the message manager's lock, as a
+    // host's message loop would.
+    void joinServingMessages (std::thread& thread, const std::atomic<bool>& finished)
+    {
+        while (! finished)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        thread.join();
+    }
+
+    // What one save wrote for the synth slot.
+    struct SavedSynthSlot
+    {
+        bool hasFile = false, hasData = false;
+        juce::String file, data;
+    };
+
+    SavedSynthSlot saveSynthSlot (VelmarinAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        const auto document = ChainStateDocument::read (block.getData(), (int) block.getSize());
+
+        if (document == nullptr)
+            return {};
+
+        return { document->hasAttribute (ChainStateDocument::synthFile()),
+                 document->hasAttribute (ChainStateDocument::synthData()),
+                 document->getStringAttribute (ChainStateDocument::synthFile()),
+                 document->getStringAttribute (ChainStateDocument::synthData()) };
+    }
+
+    // A host's autosave: saves on a thread of its own until told to stop.
+    struct Autosave
+    {
+        explicit Autosave (VelmarinAudioProcessor& processor)
+            : thread ([this, &processor]
+              {
+                  do
+                      saves.push_back (saveSynthSlot (processor));
+                  while (! stop);
+
+                  finished = true;
+              })
+        {
+        }
+
+        void finish()
+        {
+            stop = true;
+            joinServingMessages (thread, finished);
+        }
+
+        std::atomic<bool> stop { false }, finished { false };
+        std::vector<SavedSynthSlot> saves;
+        std::thread thread;
+    };
+
+    juce::MemoryBlock synthDocument (const juce::String& file, const juce::String& data)
+    {
+        juce::XmlElement document (ChainStateDocument::rootTag());
+        document.setAttribute (ChainStateDocument::synthFile(), file);
+        document.setAttribute (ChainStateDocument::synthData(), data);
+        juce::MemoryBlock block;
+        ChainStateDocument::write (document, block);
+        return block;
     }
 }
 
@@ -142,6 +211,137 @@ TEST (ChainThreads, PrepareToPlayWhileInstallPluginRuns)
         ASSERT_TRUE (processor.synthSlot.isReady()) << "round " << round;
         ASSERT_EQ (processor.synthSlot.preparedSampleRate, 48000.0) << "round " << round;
         ASSERT_EQ (processor.synthSlot.preparedBlockSize, 512) << "round " << round;
+    }
+}
+
+//==============================================================================
+// A host's autosave lands while the editor loads a plug-in: every save has the slot as it was
+// before (nothing) or whole (the file and the plug-in's state), never the state without its file.
+class SaveWhileTheEditorLoads : public ::testing::TestWithParam<std::pair<const char*, int>> {};
+
+TEST_P (SaveWhileTheEditorLoads, SeesTheSlotEmptyOrWhole)
+{
+    const auto [format, rounds] = GetParam();
+    const auto path = juce::String (format) == "vst3" ? LoadingFixture::vst3 ("ExampleSynth") : LoadingFixture::vst2 ("ExampleSynth");
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        LoadingFixture fixture;
+        Autosave autosave (*fixture.processor);
+
+        fixture.processor->installPlugin (fixture.processor->synthSlot, path);
+        autosave.finish();
+
+        ASSERT_TRUE (fixture.alerts.empty()) << fixture.alerts.front().message;
+        ASSERT_FALSE (autosave.saves.empty());
+
+        for (const auto& saved : autosave.saves)
+        {
+            ASSERT_EQ (saved.hasFile, saved.hasData) << "round " << round;
+
+            if (saved.hasFile)
+            {
+                ASSERT_EQ (saved.file, path) << "round " << round;
+                ASSERT_GT (ChainStateDocument::decodeState (saved.data).getSize(), 0u) << "round " << round;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, SaveWhileTheEditorLoads, ::testing::Values (std::pair ("vst2", 300), std::pair ("vst3", 40)),
+                          [] (const auto& info) { return std::string (info.param.first); });
+
+// A restore on the host's thread names a plug-in that is not there: saves meanwhile keep it as
+// missing, its file and state as the project had them, or have nothing yet.
+TEST (ChainThreads, SaveWhileARestoreKeepsAPluginMissing)
+{
+    const juce::String gone ("/nowhere/Gone Synth.so"), goneState ("5.ABCDEF");
+    const auto block = synthDocument (gone, goneState);
+
+    for (int round = 0; round < 300; ++round)
+    {
+        LoadingFixture fixture;
+        auto& processor = *fixture.processor;
+        Autosave autosave (processor);
+        std::atomic<bool> restored { false };
+
+        std::thread host ([&]
+        {
+            processor.restorePluginChain (block.getData(), (int) block.getSize());
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+            restored = true;
+        });
+
+        joinServingMessages (host, restored);
+        autosave.finish();
+        deliverPendingMessages();
+
+        for (const auto& saved : autosave.saves)
+        {
+            ASSERT_EQ (saved.hasFile, saved.hasData) << "round " << round;
+
+            if (saved.hasFile)
+            {
+                ASSERT_EQ (saved.file, gone) << "round " << round;
+                ASSERT_EQ (saved.data, goneState) << "round " << round;
+            }
+        }
+
+        const auto afterwards = saveSynthSlot (processor);
+        ASSERT_EQ (afterwards.file, gone);
+        ASSERT_EQ (afterwards.data, goneState);
+    }
+}
+
+// The host restores a project and prepares the chain on two threads while its autosave runs on a
+// third: the plug-in in the slot is never asked for its state while it is given one or prepared,
+// and every save names it with a whole state.
+TEST (ChainThreads, SaveNeverMeetsTheSlotsPrepareOrRestore)
+{
+    const juce::String path ("/plugins/Recording.vst3");
+    const juce::MemoryBlock restoredState ("restored", 8);
+    const auto block = synthDocument (path, restoredState.toBase64Encoding());
+
+    ChainFixture fixture;
+    fixture.fillSynth (ChainFixture::SlotState::ready);
+    auto& processor = *fixture.processor;
+    auto& synth = *fixture.synthPlugin;
+    processor.synthSlot.pluginPath = path;
+    synth.stateToSave = juce::MemoryBlock ("saved", 5);
+    synth.callLength = std::chrono::microseconds (50);
+
+    Autosave autosave (processor);
+    std::atomic<bool> restored { false }, prepared { false };
+
+    std::thread restorer ([&]
+    {
+        for (int i = 0; i < 300; ++i)
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        restored = true;
+    });
+
+    std::thread preparer ([&]
+    {
+        for (int i = 0; i < 300; ++i)
+            processor.prepareToPlay (i % 2 == 0 ? 44100.0 : 48000.0, 256);
+
+        prepared = true;
+    });
+
+    joinServingMessages (restorer, restored);
+    joinServingMessages (preparer, prepared);
+    autosave.finish();
+    deliverPendingMessages();
+
+    EXPECT_EQ (synth.overlappingCalls.load(), 0);
+    EXPECT_EQ (synth.receivedStates.size(), 300u);
+
+    for (const auto& saved : autosave.saves)
+    {
+        ASSERT_TRUE (saved.hasFile && saved.hasData);
+        ASSERT_EQ (saved.file, path);
+        ASSERT_EQ (ChainStateDocument::decodeState (saved.data), synth.stateToSave);
     }
 }
 

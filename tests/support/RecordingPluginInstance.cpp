@@ -2,8 +2,26 @@
 
 #include "tests/support/PlainHostedParameter.h"
 
+#include <thread>
+
 namespace velmarin::test
 {
+
+struct RecordingPluginInstance::CallUnderWay
+{
+    explicit CallUnderWay (RecordingPluginInstance& ownerIn) : owner (ownerIn)
+    {
+        if (owner.callsUnderWay.fetch_add (1) > 0)
+            ++owner.overlappingCalls;
+
+        if (owner.callLength.count() > 0)
+            std::this_thread::sleep_for (owner.callLength);
+    }
+
+    ~CallUnderWay() { --owner.callsUnderWay; }
+
+    RecordingPluginInstance& owner;
+};
 
 RecordingPluginInstance::RecordingPluginInstance (juce::String nameIn, Journal& journalIn, bool producesMidiIn, Process processIn)
     : AudioPluginInstance (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -36,7 +54,20 @@ void RecordingPluginInstance::fillInPluginDescription (juce::PluginDescription& 
 
 void RecordingPluginInstance::prepareToPlay (double sampleRate, int blockSize)
 {
+    const CallUnderWay call (*this);
     journal.calls.push_back (name + " prepare " + juce::String (sampleRate) + " " + juce::String (blockSize));
+}
+
+void RecordingPluginInstance::getStateInformation (juce::MemoryBlock& destination)
+{
+    const CallUnderWay call (*this);
+    destination.replaceAll (stateToSave.getData(), stateToSave.getSize());
+}
+
+void RecordingPluginInstance::setStateInformation (const void* data, int size)
+{
+    const CallUnderWay call (*this);
+    receivedStates.emplace_back (data, (size_t) size);
 }
 
 void RecordingPluginInstance::releaseResources()

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -48,8 +50,8 @@ public:
     void setCurrentProgram (int) override                        {}
     const juce::String getProgramName (int) override             { return {}; }
     void changeProgramName (int, const juce::String&) override   {}
-    void getStateInformation (juce::MemoryBlock& destination) override  { destination.replaceAll (stateToSave.getData(), stateToSave.getSize()); }
-    void setStateInformation (const void* data, int size) override      { receivedStates.emplace_back (data, (size_t) size); }
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int size) override;
 
     /** Adds plain float parameters named "p0", "p1", ... */
     void addTestParameters (int count);
@@ -58,7 +60,17 @@ public:
     juce::MemoryBlock stateToSave;
     std::vector<juce::MemoryBlock> receivedStates;
 
+    /** Calls to prepareToPlay, getStateInformation or setStateInformation that began, on any
+        thread, while another of them was under way; each lasts at least callLength, so that calls
+        that are free to overlap do.
+    */
+    std::atomic<int> overlappingCalls { 0 };
+    std::chrono::microseconds callLength { 0 };
+
 private:
+    struct CallUnderWay;
+    std::atomic<int> callsUnderWay { 0 };
+
     juce::String name;
     Journal& journal;
     bool producesMidiOutput;
