@@ -4,6 +4,7 @@
 
 #include "tests/editor/XErrorCounter.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace velmarin::test
@@ -14,9 +15,13 @@ namespace
     std::mutex errorsLock;
     std::vector<std::string> recorded;
     XErrorHandler previousHandler = nullptr;
+    std::atomic<::Display*> ourDisplay { nullptr };
 
-    int recordError (::Display*, XErrorEvent* event)
+    int recordError (::Display* display, XErrorEvent* event)
     {
+        if (display != ourDisplay.load())
+            return 0;
+
         const std::lock_guard<std::mutex> lock (errorsLock);
         recorded.push_back ("error " + std::to_string (event->error_code) + " in request "
                             + std::to_string (event->request_code) + "." + std::to_string (event->minor_code));
@@ -26,7 +31,7 @@ namespace
 
 XErrorCounter::XErrorCounter()
 {
-    juce::XWindowSystem::getInstance();
+    ourDisplay = juce::XWindowSystem::getInstance()->getDisplay();
     previousHandler = juce::X11Symbols::getInstance()->xSetErrorHandler (recordError);
 }
 
