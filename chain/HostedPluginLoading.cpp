@@ -149,7 +149,7 @@ void VelmarinAudioProcessor::installPlugin (HostedSlot& slot, const juce::String
 {
     loadPluginIntoSlot (slot, path);
     prepareSlot (slot);
-    bindAutomationSlots();
+    bindAutomationSlots (false);
 
     if (isFilled (slot) && mainEditor != nullptr && slot.editor == nullptr)
         slot.editor = slot.instance->createEditor();

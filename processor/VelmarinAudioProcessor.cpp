@@ -137,14 +137,11 @@ VelmarinAudioProcessor::VelmarinAudioProcessor()
     weakThis = this;
 
     // Hosts that read the parameter list once, when they create a plug-in, get a complete one.
-    const auto numSlots = AutomationSettings::readSlotCount();
+    // A number the user chose is known now; an automatic choice waits for the host's name.
+    chosenSlotCount = AutomationSettings::readSlotCount();
 
-    for (int slotNumber = 0; slotNumber < numSlots; ++slotNumber)
-    {
-        auto slot = std::make_unique<AutomationSlotParameter> (slotNumber);
-        automationSlots.push_back (slot.get());
-        addParameter (slot.release());
-    }
+    if (chosenSlotCount != AutomationSettings::automatic)
+        createAutomationSlots (chosenSlotCount);
 }
 
 VelmarinAudioProcessor::~VelmarinAudioProcessor()
