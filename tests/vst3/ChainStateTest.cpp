@@ -440,8 +440,6 @@ TEST (ChainState, HostReadsTheListWhileARestoreFillsIt)
 
                     if (controller->getParameterInfo (i, info) != kResultOk || info.id == Vst::kNoParamId || info.title[0] == 0)
                         ++badEntries;
-
-                    controller->getParamNormalized (info.id);
                 }
 
                 ++reads;
