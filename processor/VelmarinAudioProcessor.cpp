@@ -329,6 +329,7 @@ void VelmarinAudioProcessor::runChain (juce::AudioBuffer<float>& buffer, juce::M
         buffer.clear (channel, 0, numSamples);
 
     blockMidi.clear();
+    partPlayHead.beginBlock();
 
     // Decided once per block: a slot that becomes ready halfway through must not see half the chain.
     const auto midiStageRuns = midiSlot.beginAudioCall();
