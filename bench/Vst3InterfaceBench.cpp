@@ -353,7 +353,7 @@ BENCHMARK_TEMPLATE (processThroughVst3, VelmarinWithSlots)->Arg (16)->Arg (64)->
 BENCHMARK (openProjectInVelmarin)->ArgNames ({ "parameters", "slots" })
     ->Args ({ 10, 0 })->Args ({ 10, 2048 })->Args ({ 1000, 0 })->Args ({ 1000, 2048 })->Args ({ 10000, 0 })
     ->Unit (benchmark::kMillisecond);
-BENCHMARK (createVelmarin)->ArgName ("slots")->Arg (0)->Arg (2048)->Unit (benchmark::kMillisecond);
+BENCHMARK (createVelmarin)->ArgName ("slots")->Arg (0)->Arg (512)->Arg (2048)->Unit (benchmark::kMillisecond);
 BENCHMARK (openPluginsDirectly)->Arg (10)->Arg (1000)->Arg (10000)->Unit (benchmark::kMillisecond);
 
 } // namespace velmarin::bench

@@ -306,7 +306,7 @@ def vst3_parameters_section(runs):
     out += ["", "With the user's setting of 2048 automation slots, the same project (the fixed list of slots "
                 "and the bypass is read once; the restore binds the slots instead of publishing), and a new "
                 "instance as a host creates it and reads its list:", "",
-            "| case | slots off | 2048 slots | slots / off |", "|---|---:|---:|---:|"]
+            "| case | slots off | with slots (2048 unless the row says) | slots / off |", "|---|---:|---:|---:|"]
     for n in (10, 1000):
         off, on = f"openProjectInVelmarin/parameters:{n}/slots:0", f"openProjectInVelmarin/parameters:{n}/slots:2048"
         out.append(f"| opening a project, {n} parameters per plug-in | {fmt_time(median_ns(runs, off, 'real_time'))} | "
@@ -314,6 +314,10 @@ def vst3_parameters_section(runs):
     out.append(f"| creating an instance | {fmt_time(median_ns(runs, 'createVelmarin/slots:0', 'real_time'))} | "
                f"{fmt_time(median_ns(runs, 'createVelmarin/slots:2048', 'real_time'))} | "
                f"{fmt_ratio(ratio(runs, 'createVelmarin/slots:2048', 'createVelmarin/slots:0', 'real_time'))} |")
+    out.append(f"| creating an instance, 512 slots (what a host that reads the list once gets without a setting) | "
+               f"{fmt_time(median_ns(runs, 'createVelmarin/slots:0', 'real_time'))} | "
+               f"{fmt_time(median_ns(runs, 'createVelmarin/slots:512', 'real_time'))} | "
+               f"{fmt_ratio(ratio(runs, 'createVelmarin/slots:512', 'createVelmarin/slots:0', 'real_time'))} |")
     if len(xs) >= 2:
         slope, intercept = linear_fit(xs, ys)
         extra_slope, extra_intercept = linear_fit(xs, extra)

@@ -1,5 +1,7 @@
 #include "processor/VelmarinAudioProcessor.h"
 
+#include "processor/AutomationSettings.h"
+#include "processor/KnownHosts.h"
 #include "processor/ProcessorIds.h"
 #include "resources/ScrambledText.h"
 
@@ -11,7 +13,61 @@ AutomationSlotParameter* VelmarinAudioProcessor::getAutomationSlot (int index) c
     return juce::isPositiveAndBelow (index, (int) automationSlots.size()) ? automationSlots[(size_t) index] : nullptr;
 }
 
-void VelmarinAudioProcessor::bindAutomationSlots()
+void VelmarinAudioProcessor::createAutomationSlots (int numSlots)
+{
+    for (int slotNumber = 0; slotNumber < numSlots; ++slotNumber)
+    {
+        auto slot = std::make_unique<AutomationSlotParameter> (slotNumber);
+        automationSlots.push_back (slot.get());
+        addParameter (slot.release());
+    }
+}
+
+void VelmarinAudioProcessor::hostIdentified (const juce::String& hostName)
+{
+    // The client asks before the host can read a single parameter; a second initialisation
+    // must not change a list the host already holds.
+    if (hostKnown)
+        return;
+
+    hostKnown = true;
+    hostReadsListAgain.store (KnownHosts::readsParameterListAgain (hostName), std::memory_order_release);
+
+    if (chosenSlotCount == AutomationSettings::automatic)
+        createAutomationSlots (AutomationSettings::slotCountInHost (chosenSlotCount, hostReadsParameterListAgain()));
+
+    // Reopening the project publishes the parameters, but only to a host that reads them again.
+    if (automationSlots.empty() && ! hostReadsParameterListAgain())
+        setNoticeText (VELMARIN_TEXT ("This host reads a plug-in's parameters only once. To automate the plug-ins, choose automation slots in the main menu and add Velmarin again.").toString());
+}
+
+bool VelmarinAudioProcessor::fixSlotLayout()
+{
+    if (slotLayout.has_value())
+        return true;
+
+    // A block's size is the one the project saved, or the one a first save fixes for a plug-in
+    // that is here. A plug-in that is missing keeps its block, so that the other's parameters
+    // stay where they were; a slot that names nothing leaves the places unknown.
+    int sizes[2] {};
+
+    for (auto [slot, capacity, block] : { std::tuple (&midiSlot, &midiPluginMaxParams, ParameterLayout::midiBlock),
+                                          std::tuple (&synthSlot, &synthPluginMaxParams, ParameterLayout::synthBlock) })
+    {
+        if (slot->instance != nullptr)
+            sizes[block] = fixCapacity (*slot, *capacity);
+        else if (slot->missingPluginPath.isNotEmpty() && capacity->load() > 0)
+            sizes[block] = capacity->load();
+        else
+            return false;
+    }
+
+    slotLayout.emplace (sizes[ParameterLayout::midiBlock], sizes[ParameterLayout::synthBlock]);
+    blockSizesFixed.store (true, std::memory_order_release);
+    return true;
+}
+
+void VelmarinAudioProcessor::bindAutomationSlots (bool duringRestore)
 {
     if (automationSlots.empty())
         return;
@@ -20,41 +76,53 @@ void VelmarinAudioProcessor::bindAutomationSlots()
         // A restore on the host's thread and a load from the editor may fill the slots at once.
         const juce::ScopedLock sl (slotLock);
 
-        if (midiSlot.instance == nullptr || synthSlot.instance == nullptr || automationSlotsBound)
+        if (! fixSlotLayout())
             return;
 
-        automationSlotsBound = true;
+        auto anyBound = false;
+        int candidates = 0;
 
-        // The positions of the published list: per block three headers, the adopted parameters,
-        // spares. The sizes are those a first save fixes, so that the positions are the ones the
-        // list gets when the project is next opened without slots.
-        int blockStart = 0, candidates = 0, bound = 0;
-
-        for (auto [slot, capacity] : { std::pair (&midiSlot, &midiPluginMaxParams), std::pair (&synthSlot, &synthPluginMaxParams) })
+        for (auto [slot, block] : { std::pair (&midiSlot, ParameterLayout::midiBlock), std::pair (&synthSlot, ParameterLayout::synthBlock) })
         {
-            const auto size = juce::jmax (fixCapacity (*slot, *capacity), 0);
+            if (slot->instance == nullptr)
+                continue;
+
             const auto& hostedParameters = slot->instance->getParameters();
-            const auto adopted = juce::jmin (hostedParameters.size(), size);
+            const auto adopted = slotLayout->getNumAdopted (block, hostedParameters.size());
+            candidates += adopted;
 
-            for (int i = 0; i < adopted; ++i, ++candidates)
-            {
-                if (auto* automationSlot = getAutomationSlot (blockStart + 3 + i))
-                {
+            if (std::exchange (blockBound[(size_t) block], true))
+                continue;
+
+            anyBound = true;
+
+            for (int i = 0; i < adopted; ++i)
+                if (auto* automationSlot = getAutomationSlot (slotLayout->getPlaceOf (block, i)))
                     automationSlot->bind (*hostedParameters[i]);
-                    ++bound;
-                }
-            }
-
-            blockStart += 3 + size;
         }
 
+        if (! anyBound)
+            return;
+
+        const auto bound = (int) std::count_if (automationSlots.begin(), automationSlots.end(),
+                                                [] (auto* slot) { return slot->getBoundParameter() != nullptr; });
         boundSlots.store (bound, std::memory_order_release);
         slotCandidates.store (candidates, std::memory_order_release);
     }
 
-    // The list stays as it is; its titles and values are new.
-    updateHostDisplay (ChangeDetails().withParameterInfoChanged (true));
+    // The list stays as it is; its titles and values are new. During a restore the client asks
+    // the host once the hosted plug-ins hold their restored values, on the host's own thread.
+    if (duringRestore)
+        parameterInfoChangePending.store (true, std::memory_order_release);
+    else
+        updateHostDisplay (ChangeDetails().withParameterInfoChanged (true));
+
     showSlotNotice();
+}
+
+bool VelmarinAudioProcessor::takeRestoredParameterInfoChange()
+{
+    return parameterInfoChangePending.exchange (false, std::memory_order_acq_rel);
 }
 
 void VelmarinAudioProcessor::showSlotNotice()
@@ -64,9 +132,12 @@ void VelmarinAudioProcessor::showSlotNotice()
     if (bound >= candidates)
         return;
 
-    const auto text = juce::String (bound) + VELMARIN_TEXT (" of ").toString() + juce::String (candidates)
-                      + VELMARIN_TEXT (" hosted parameters have an automation slot. Choose more slots in the menu to reach the rest.").toString();
+    setNoticeText (juce::String (bound) + VELMARIN_TEXT (" of ").toString() + juce::String (candidates)
+                   + VELMARIN_TEXT (" hosted parameters have an automation slot. Choose more slots in the menu to reach the rest.").toString());
+}
 
+void VelmarinAudioProcessor::setNoticeText (const juce::String& text)
+{
     // The state tree belongs to the message thread; a host may restore from any.
     auto apply = [processor = weakThis, text]
     {

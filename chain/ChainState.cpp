@@ -24,7 +24,7 @@ namespace
 int VelmarinAudioProcessor::fixCapacity (const HostedSlot& slot, std::atomic<int>& capacity)
 {
     // The first save fixes the block's size for the life of the project.
-    const auto firstSize = juce::jmin (slot.instance->getParameters().size() + 16, ChainStateDocument::maximumCapacity);
+    const auto firstSize = ParameterLayout::firstSaveSize (slot.instance->getParameters().size());
     auto current = 0;
     return capacity.compare_exchange_strong (current, firstSize) ? firstSize : current;
 }

@@ -30,9 +30,10 @@ void VelmarinAudioProcessor::loadFromDocument (HostedSlot& slot, const juce::Xml
     slot.missingPluginState = missing ? document.getStringAttribute (dataAttribute) : juce::String();
 }
 
-void VelmarinAudioProcessor::publishBlock (juce::AudioPluginInstance& instance, int capacity, bool isMidiBlock)
+void VelmarinAudioProcessor::publishBlock (juce::AudioPluginInstance& instance, const ParameterLayout& layout, ParameterLayout::Block block)
 {
     const auto pluginName = instance.getName();
+    const auto isMidiBlock = block == ParameterLayout::midiBlock;
 
     if (isMidiBlock)
     {
@@ -52,14 +53,16 @@ void VelmarinAudioProcessor::publishBlock (juce::AudioPluginInstance& instance, 
     const auto& hostedParameters = instance.getParameters();
     const auto numHosted = hostedParameters.size();
 
-    for (int i = 0; i < numHosted && i < capacity; ++i)
+    for (int i = 0; i < layout.getNumAdopted (block, numHosted); ++i)
         adoptHostedParameter (hostedParameters[i], i);
 
     const auto sparePrefix = isMidiBlock ? VELMARIN_TEXT ("MidiSpare").toString() : VELMARIN_TEXT ("SynthSpare").toString();
     const auto spareName = isMidiBlock ? VELMARIN_TEXT ("MIDI spare").toString() : VELMARIN_TEXT ("Synth spare").toString();
 
-    for (int j = 0; j < capacity - numHosted; ++j)
+    for (int j = 0; j < layout.getNumSpares (block, numHosted); ++j)
         addParameter (makeMarker (sparePrefix + juce::String (j), spareName).release());
+
+    jassert (getParameters().size() == layout.getBlockStart (block) + ParameterLayout::headersPerBlock + layout.getBlockSize (block));
 }
 
 bool VelmarinAudioProcessor::restorePluginChain (const void* data, int sizeInBytes)
@@ -70,9 +73,10 @@ bool VelmarinAudioProcessor::restorePluginChain (const void* data, int sizeInByt
     if (document == nullptr)
         return false;
 
-    // Once published, the blocks keep the size they were built with, so that the next project
-    // load builds the same list and automation stays on its parameters.
-    if (! hostParametersCreated)
+    // Once the parameters are published or slots are bound, the blocks keep the size they were
+    // built with for the instance's life, so that the next save and the next project load put
+    // every parameter where automation expects it, whatever a later restore says.
+    if (! blockSizesFixed.load (std::memory_order_acquire))
     {
         midiPluginMaxParams = Doc::parseCapacity (document->getStringAttribute (Doc::midiCapacity()));
         synthPluginMaxParams = Doc::parseCapacity (document->getStringAttribute (Doc::synthCapacity()));
@@ -84,16 +88,18 @@ bool VelmarinAudioProcessor::restorePluginChain (const void* data, int sizeInByt
     // With automation slots the list is complete from the start and never changes.
     if (! automationSlots.empty())
     {
-        bindAutomationSlots();
+        bindAutomationSlots (true);
         return false;
     }
 
     if (midiSlot.instance == nullptr || synthSlot.instance == nullptr || hostParametersCreated)
         return false;
 
-    publishBlock (*midiSlot.instance, midiPluginMaxParams, true);
-    publishBlock (*synthSlot.instance, synthPluginMaxParams, false);
+    const ParameterLayout layout (midiPluginMaxParams, synthPluginMaxParams);
+    publishBlock (*midiSlot.instance, layout, ParameterLayout::midiBlock);
+    publishBlock (*synthSlot.instance, layout, ParameterLayout::synthBlock);
     hostParametersCreated = true;
+    blockSizesFixed.store (true, std::memory_order_release);
     return true;
 }
 

@@ -128,7 +128,7 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
     slot.instance = std::move (instance);
     slot.pluginPath = path;
 
-    slot.instance->setPlayHead (getPlayHead());
+    slot.instance->setPlayHead (&partPlayHead);
     slot.instance->prepareToPlay (sampleRate, blockSize);
     slot.instance->releaseResources();
     return LoadResult::loaded;
@@ -169,7 +169,7 @@ void VelmarinAudioProcessor::installPlugin (HostedSlot& slot, const juce::String
 {
     loadPluginIntoSlot (slot, path);
     prepareSlot (slot);
-    bindAutomationSlots();
+    bindAutomationSlots (false);
 
     if (isFilled (slot) && mainEditor != nullptr && slot.editor == nullptr)
         slot.editor = slot.instance->createEditor();

@@ -29,6 +29,7 @@ namespace
     constexpr int browseSynthVst3Id = 25;
     constexpr int aboutItemId = 1;
     constexpr int linkItemId = 6;
+    constexpr int automaticSlotsItemId = 29;
     constexpr int firstSlotsItemId = 30;   // off, then the offered counts
 
     bool showsMidiColumn (int mode)     { return mode == 0 || mode == 2; }
@@ -559,6 +560,7 @@ void VelmarinAudioProcessorEditor::showMainMenu()
     const auto chosenSlots = AutomationSettings::readSlotCount();
     juce::PopupMenu slotsMenu;
     slotsMenu.addSectionHeader (VELMARIN_TEXT ("For hosts that read the parameter list once: a fixed list of slots").toString());
+    slotsMenu.addItem (automaticSlotsItemId, describeAutomaticSlots(), true, chosenSlots == AutomationSettings::automatic);
     slotsMenu.addItem (firstSlotsItemId, VELMARIN_TEXT ("Off: the hosted plug-ins' parameters").toString(), true, chosenSlots == 0);
 
     for (int i = 0; i < (int) std::size (AutomationSettings::offeredSlotCounts); ++i)
@@ -584,6 +586,8 @@ void VelmarinAudioProcessorEditor::mainMenuFinished (int result, VelmarinAudioPr
         editor->processor.setPage (aboutPage);
     else if (result == linkItemId)
         juce::Process::openDocument (VELMARIN_TEXT ("https://www.corvanta.com/velmarin"), {});
+    else if (result == automaticSlotsItemId)
+        editor->chooseAutomationSlots (AutomationSettings::automatic);
     else if (result >= firstSlotsItemId && result <= firstSlotsItemId + (int) std::size (AutomationSettings::offeredSlotCounts))
         editor->chooseAutomationSlots (result == firstSlotsItemId ? 0 : AutomationSettings::offeredSlotCounts[result - firstSlotsItemId - 1]);
 }
@@ -601,10 +605,21 @@ void VelmarinAudioProcessorEditor::chooseAutomationSlots (int slotCount)
     }
 
     // An instance keeps the list it was created with; hosts hold on to it.
-    processor.showLoadFailure (title, (slotCount > 0 ? VELMARIN_TEXT ("Velmarin instances created from now on publish ").toString()
-                                                           + juce::String (slotCount) + VELMARIN_TEXT (" automation slots.").toString()
-                                                     : VELMARIN_TEXT ("Velmarin instances created from now on publish the hosted plug-ins' parameters.").toString())
+    const auto slotsInThisHost = AutomationSettings::slotCountInHost (slotCount, processor.hostReadsParameterListAgain());
+    processor.showLoadFailure (title, (slotsInThisHost > 0 ? VELMARIN_TEXT ("Velmarin instances created from now on in this host publish ").toString()
+                                                                 + juce::String (slotsInThisHost) + VELMARIN_TEXT (" automation slots.").toString()
+                                                           : VELMARIN_TEXT ("Velmarin instances created from now on in this host publish the hosted plug-ins' parameters.").toString())
                                           + VELMARIN_TEXT (" Add Velmarin again or reopen the project to use the change.").toString());
+}
+
+juce::String VelmarinAudioProcessorEditor::describeAutomaticSlots() const
+{
+    // What the automatic choice does in the host this instance runs in, and why.
+    if (processor.hostReadsParameterListAgain())
+        return VELMARIN_TEXT ("Automatic: the hosted plug-ins' parameters (this host reads them again)").toString();
+
+    return VELMARIN_TEXT ("Automatic: ").toString() + juce::String (AutomationSettings::automaticSlotCount)
+           + VELMARIN_TEXT (" slots (this host reads parameters once)").toString();
 }
 
 //==============================================================================

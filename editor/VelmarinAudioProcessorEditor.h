@@ -68,6 +68,9 @@ public:
     /** Stores the user's choice of automation slots for instances created from now on. */
     void chooseAutomationSlots (int slotCount);
 
+    /** The main menu's text for the automatic choice of automation slots in this host. */
+    juce::String describeAutomaticSlots() const;
+
 private:
     void updateViewButtons();
     void fillKnownPluginLists();

@@ -7,7 +7,8 @@ namespace velmarin
 
 namespace
 {
-    juce::String slotsKey()     { return VELMARIN_TEXT ("automationSlots"); }
+    juce::String slotsKey()         { return VELMARIN_TEXT ("automationSlots"); }
+    juce::String automaticValue()   { return VELMARIN_TEXT ("automatic"); }
 
     // The file is named in full, so only the format is left to choose.
     juce::PropertiesFile::Options xmlFormat()
@@ -33,14 +34,33 @@ juce::File AutomationSettings::getFile()
 int AutomationSettings::readSlotCount()
 {
     const juce::PropertiesFile settings (getFile(), xmlFormat());
-    return juce::jlimit (0, maximumSlotCount, settings.getIntValue (slotsKey(), 0));
+    const auto value = settings.getValue (slotsKey()).trim();
+
+    // Only a plain number is a choice; anything else leaves it to the host.
+    if (value.isEmpty() || ! value.containsOnly (VELMARIN_TEXT ("0123456789")))
+        return automatic;
+
+    return juce::jlimit (0, maximumSlotCount, value.getIntValue());
 }
 
 bool AutomationSettings::writeSlotCount (int slotCount)
 {
     juce::PropertiesFile settings (getFile(), xmlFormat());
-    settings.setValue (slotsKey(), juce::jlimit (0, maximumSlotCount, slotCount));
+
+    if (slotCount == automatic)
+        settings.setValue (slotsKey(), automaticValue());
+    else
+        settings.setValue (slotsKey(), juce::jlimit (0, maximumSlotCount, slotCount));
+
     return settings.saveIfNeeded();
+}
+
+int AutomationSettings::slotCountInHost (int chosenSlotCount, bool hostReadsParameterListAgain) noexcept
+{
+    if (chosenSlotCount != automatic)
+        return chosenSlotCount;
+
+    return hostReadsParameterListAgain ? 0 : automaticSlotCount;
 }
 
 } // namespace velmarin

@@ -8,6 +8,8 @@ namespace velmarin
 AutomationSlotParameter::AutomationSlotParameter (int slotNumberIn)
     : slotNumber (slotNumberIn)
 {
+    // Made now: edits on two hosted threads at once must not both create the shared pointer.
+    weakThis = this;
 }
 
 AutomationSlotParameter::~AutomationSlotParameter()
@@ -111,15 +113,103 @@ bool AutomationSlotParameter::isDiscrete() const
     return false;
 }
 
+bool AutomationSlotParameter::isBoolean() const
+{
+    if (auto* hosted = getBoundParameter())
+        return hosted->isBoolean();
+
+    return false;
+}
+
+bool AutomationSlotParameter::isOrientationInverted() const
+{
+    if (auto* hosted = getBoundParameter())
+        return hosted->isOrientationInverted();
+
+    return false;
+}
+
+bool AutomationSlotParameter::isAutomatable() const
+{
+    if (auto* hosted = getBoundParameter())
+        return hosted->isAutomatable();
+
+    return true;
+}
+
+bool AutomationSlotParameter::isMetaParameter() const
+{
+    if (auto* hosted = getBoundParameter())
+        return hosted->isMetaParameter();
+
+    return false;
+}
+
+juce::AudioProcessorParameter::Category AutomationSlotParameter::getCategory() const
+{
+    if (auto* hosted = getBoundParameter())
+        return hosted->getCategory();
+
+    return genericParameter;
+}
+
+juce::StringArray AutomationSlotParameter::getAllValueStrings() const
+{
+    if (auto* hosted = getBoundParameter())
+        return hosted->getAllValueStrings();
+
+    return {};
+}
+
 //==============================================================================
 void AutomationSlotParameter::parameterValueChanged (int, float newValue)
 {
+    // A value moved within a gesture on another thread follows the gesture's begin. Values from
+    // anywhere else (the audio thread among them) reach the host as they are, without waiting.
+    if (gestureThread.load (std::memory_order_acquire) == juce::Thread::getCurrentThreadId()
+        && ! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::MessageManager::callAsync ([slot = weakThis, newValue]
+        {
+            if (auto* self = slot.get())
+                self->sendValueChangedMessageToListeners (newValue);
+        });
+
+        return;
+    }
+
     // A change made on the hosted plug-in's side reaches the host as this slot's.
     sendValueChangedMessageToListeners (newValue);
 }
 
 void AutomationSlotParameter::parameterGestureChanged (int, bool gestureIsStarting)
 {
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        reportGesture (gestureIsStarting);
+        return;
+    }
+
+    if (gestureIsStarting)
+        gestureThread.store (juce::Thread::getCurrentThreadId(), std::memory_order_release);
+    else
+        gestureThread.store (nullptr, std::memory_order_release);
+
+    juce::MessageManager::callAsync ([slot = weakThis, gestureIsStarting]
+    {
+        if (auto* self = slot.get())
+            self->reportGesture (gestureIsStarting);
+    });
+}
+
+void AutomationSlotParameter::reportGesture (bool gestureIsStarting)
+{
+    // An end whose begin came before the slot was bound closes nothing the host knows of.
+    if (gestureIsStarting == gestureReported)
+        return;
+
+    gestureReported = gestureIsStarting;
+
     if (gestureIsStarting)
         beginChangeGesture();
     else

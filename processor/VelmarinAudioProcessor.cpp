@@ -15,12 +15,27 @@ namespace
     constexpr int blockMidiReservedBytes = 64 * 1024;
     constexpr int stageMidiReservedBytes = 64 * 1024;
 
-    // Runs part of the host's block through the slot's own buffer. Resizing within what the
-    // buffer was prepared with only lays its channels out again, whatever their number, so it
-    // never allocates.
+    // Runs part of the host's block: in place when the host's buffer has the channels the
+    // instance needs, otherwise through the slot's own buffer, so that it never reads or writes
+    // past the host's channels. Resizing the slot's buffer within what it was prepared with only
+    // lays its channels out again, and a buffer referring to a few of the host's channels keeps
+    // their pointers in its own storage, so neither allocates.
     void runStagePart (HostedSlot& slot, juce::AudioBuffer<float>& buffer, int start, int length,
                        juce::MidiBuffer& midi) noexcept
     {
+        if (buffer.getNumChannels() >= slot.numChannelsNeeded)
+        {
+            if (start == 0 && length == buffer.getNumSamples())
+            {
+                slot.instance->processBlock (buffer, midi);
+                return;
+            }
+
+            juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+            slot.instance->processBlock (part, midi);
+            return;
+        }
+
         auto& stage = slot.stageBuffer;
         stage.setSize (slot.numChannelsNeeded, length, false, false, true);
 
@@ -38,18 +53,13 @@ namespace
             buffer.copyFrom (channel, start, stage, channel, 0, length);
     }
 
-    // Runs one stage in place, or through the slot's own buffer when the instance needs more
-    // channels than the host gave us, so that it never reads or writes past the host's buffer.
-    void runStage (HostedSlot& slot, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+    // Runs one stage. A block longer than the instance was prepared for goes through in parts of
+    // the prepared size, each with the events for its time, timed from the part's start, and with
+    // the play head moved on to it. What the instance emits at or after a part's end is kept at
+    // its time in the block, so the next stage gets it in the part that follows.
+    void runStage (HostedSlot& slot, PartPlayHead& playHead, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
     {
         const auto numSamples = buffer.getNumSamples();
-
-        if (buffer.getNumChannels() >= slot.numChannelsNeeded)
-        {
-            slot.instance->processBlock (buffer, midi);
-            return;
-        }
-
         const auto partSize = juce::jmax (1, slot.preparedBlockSize);
 
         if (numSamples <= partSize)
@@ -58,21 +68,23 @@ namespace
             return;
         }
 
-        // A block longer than the host announced goes through in parts of the prepared size,
-        // each with its own events, timed from the part's start.
         slot.stageMidiOut.clear();
 
         for (int start = 0; start < numSamples; start += partSize)
         {
             const auto length = juce::jmin (partSize, numSamples - start);
+            const auto isLastPart = start + length >= numSamples;
+
             slot.stageMidi.clear();
-            slot.stageMidi.addEvents (midi, start, length, -start);
+            slot.stageMidi.addEvents (midi, start, isLastPart ? -1 : length, -start);
+            playHead.setPartStart (start);
             runStagePart (slot, buffer, start, length, slot.stageMidi);
-            slot.stageMidiOut.addEvents (slot.stageMidi, 0, length, start);
+            slot.stageMidiOut.addEvents (slot.stageMidi, 0, -1, start);
         }
 
+        playHead.setPartStart (0);
         midi.clear();
-        midi.addEvents (slot.stageMidiOut, 0, numSamples, 0);
+        midi.addEvents (slot.stageMidiOut, 0, -1, 0);
     }
 }
 
@@ -89,14 +101,11 @@ VelmarinAudioProcessor::VelmarinAudioProcessor()
     weakThis = this;
 
     // Hosts that read the parameter list once, when they create a plug-in, get a complete one.
-    const auto numSlots = AutomationSettings::readSlotCount();
+    // A number the user chose is known now; an automatic choice waits for the host's name.
+    chosenSlotCount = AutomationSettings::readSlotCount();
 
-    for (int slotNumber = 0; slotNumber < numSlots; ++slotNumber)
-    {
-        auto slot = std::make_unique<AutomationSlotParameter> (slotNumber);
-        automationSlots.push_back (slot.get());
-        addParameter (slot.release());
-    }
+    if (chosenSlotCount != AutomationSettings::automatic)
+        createAutomationSlots (chosenSlotCount);
 }
 
 VelmarinAudioProcessor::~VelmarinAudioProcessor()
@@ -177,6 +186,7 @@ void VelmarinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
 void VelmarinAudioProcessor::prepareInstance (HostedSlot& slot, double sampleRate, int blockSize)
 {
+    slot.instance->setPlayHead (&partPlayHead);
     slot.instance->prepareToPlay (sampleRate, blockSize);
     slot.preparedSampleRate = sampleRate;
     slot.preparedBlockSize = blockSize;
@@ -210,14 +220,14 @@ void VelmarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     if (midiStageRuns)
     {
-        runStage (midiSlot, buffer, midiMessages);
+        runStage (midiSlot, partPlayHead, buffer, midiMessages);
         midiSlot.endAudioCall();
         blockMidi.addEvents (midiMessages, 0, numSamples, 0);
     }
 
     if (synthSlot.beginAudioCall())
     {
-        runStage (synthSlot, buffer, midiMessages);
+        runStage (synthSlot, partPlayHead, buffer, midiMessages);
         synthSlot.endAudioCall();
     }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "chain/ParameterLayout.h"
 #include "processor/AutomationSlotParameter.h"
 #include "processor/HostedSlot.h"
+#include "processor/PartPlayHead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -62,6 +65,14 @@ public:
     /** With automation slots, the list is complete before any state arrives. */
     bool publishesParametersAtCreation() const override     { return ! automationSlots.empty(); }
 
+    /** Decides, for an automatic choice of automation slots, whether this host gets them. */
+    void hostIdentified (const juce::String& hostName) override;
+
+    /** True once after a restore bound automation slots: the host is to read their titles and
+        values again, now that the hosted plug-ins hold their restored state.
+    */
+    bool takeRestoredParameterInfoChange() override;
+
     //==============================================================================
     /** How a load ended. A plug-in that could not be had may come back (a file that is absent or
         unreadable now, a format that could not create it); a refused one is unfit for its slot
@@ -112,6 +123,9 @@ public:
     std::atomic<int> midiPluginMaxParams { 0 };
     std::atomic<int> synthPluginMaxParams { 0 };
 
+    /** What the hosted plug-ins see of the host's play head; it outlives their instances. */
+    PartPlayHead partPlayHead { *this };
+
     HostedSlot midiSlot;
     HostedSlot synthSlot;
 
@@ -120,7 +134,8 @@ public:
 
     //==============================================================================
     /** The automation slots this instance publishes instead of the hosted plug-ins' parameters,
-        read from the user's settings when it was created; 0 when it publishes those.
+        from the user's setting, or for an automatic one from the host that created it; 0 when it
+        publishes those.
     */
     int getNumAutomationSlots() const noexcept      { return (int) automationSlots.size(); }
     AutomationSlotParameter* getAutomationSlot (int index) const noexcept;
@@ -131,6 +146,11 @@ public:
     int getNumSlotCandidates() const noexcept       { return slotCandidates.load (std::memory_order_acquire); }
     int getNumBoundSlots() const noexcept           { return boundSlots.load (std::memory_order_acquire); }
 
+    /** Whether the host that created this instance reads the parameter list again when asked;
+        assumed until the host says who it is.
+    */
+    bool hostReadsParameterListAgain() const noexcept { return hostReadsListAgain.load (std::memory_order_acquire); }
+
 private:
     void prepareInstance (HostedSlot& slot, double sampleRate, int blockSize);
     bool isFilled (HostedSlot& slot);
@@ -138,11 +158,14 @@ private:
                            const juce::Identifier& fileAttribute, const juce::Identifier& dataAttribute);
     void writeSlot (juce::XmlElement& document, HostedSlot& slot, std::atomic<int>& capacity, const juce::Identifier& dataAttribute,
                     const juce::Identifier& fileAttribute, const juce::Identifier& capacityAttribute);
-    void publishBlock (juce::AudioPluginInstance& instance, int capacity, bool isMidiBlock);
+    void publishBlock (juce::AudioPluginInstance& instance, const ParameterLayout& layout, ParameterLayout::Block block);
     void applyRestoredViewMode (int mode);
     static int fixCapacity (const HostedSlot& slot, std::atomic<int>& capacity);
-    void bindAutomationSlots();
+    void createAutomationSlots (int numSlots);
+    bool fixSlotLayout();
+    void bindAutomationSlots (bool duringRestore);
     void showSlotNotice();
+    void setNoticeText (const juce::String& text);
     juce::uint64 requestViewMode (int mode) noexcept;
     bool isLatestViewModeRequest (juce::uint64 generation) const noexcept;
 
@@ -180,10 +203,22 @@ private:
         JUCE_DECLARE_NON_COPYABLE (ScopedSlotLock)
     };
 
-    /** Owned by the parameter tree; fixed at construction. */
+    /** Owned by the parameter tree; fixed before the host can read the list. */
     std::vector<AutomationSlotParameter*> automationSlots;
     std::atomic<int> slotCandidates { 0 }, boundSlots { 0 };
-    bool automationSlotsBound = false;   // under slotLock
+
+    /** The user's choice when this instance was created, and what the host said of itself. */
+    int chosenSlotCount = 0;
+    bool hostKnown = false;
+    std::atomic<bool> hostReadsListAgain { true };
+
+    /** The places the slots are bound at, and the blocks bound so far; under slotLock. */
+    std::optional<ParameterLayout> slotLayout;
+    std::array<bool, 2> blockBound {};
+
+    /** Set once the block sizes may no longer change: published or bound. */
+    std::atomic<bool> blockSizesFixed { false };
+    std::atomic<bool> parameterInfoChangePending { false };
 
     /** The MIDI plug-in's output limited to the block; reserved in prepareToPlay so that the audio
         thread never allocates for it.

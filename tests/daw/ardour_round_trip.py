@@ -14,10 +14,13 @@ The test fails when Ardour cannot load Velmarin, when the reopened chain is sile
 Velmarin is not), or when the state Ardour keeps in the project is not byte for byte the one
 Velmarin was given. It prints what Ardour lists as Velmarin's parameters after the reopen.
 
-With automation slots on (the user's setting, written before Ardour runs), Ardour must list the
-slots and the bypass from creation, each slot titled as Velmarin titles it either before or after
+Ardour reads a plug-in's parameter list once, so Velmarin gives it automation slots: 512 when the
+user never chose (no settings file, as in most cases here), or the number the user's setting names
+(written before Ardour runs). Ardour must list the slots and the bypass from creation and after the
+reopen. For the VST3 chain each slot must be titled as Velmarin titles it either before or after
 binding, and a value Ardour sets on the slot bound to the synth's volume must reach the synth: the
-master bus gets quieter and the synth's state, and only it, changes in the project Ardour saves.
+master bus gets quieter and the synth's state, and only it, changes in the project Ardour saves,
+and stays so through another reopen.
 
 Ardour runs with its settings, caches and home folder inside the work folder, so no user's Ardour
 settings are read or touched. A failed run keeps the work folder and names it.
@@ -37,8 +40,10 @@ SESSION_NAME = "round-trip"
 ARDOUR_TIMEOUT_SECONDS = 180
 AUDIBLE_DBFS = -60.0
 SILENT_DBFS = -120.0
-# The automation slots a case publishes, by the user's setting.
-SLOT_COUNTS = {"vst3Slots": 128}
+# The user's setting of automation slots, for the cases that have one; the others have no settings
+# file and get the automatic number of slots, as Ardour reads a plug-in's parameters once.
+SLOT_SETTINGS = {"vst3Slots": 128, "vst3SlotsOff": 0}
+AUTOMATIC_SLOT_COUNT = 512
 # The synth's parameter set from Ardour's side in the slots case, its new normalised value, and
 # the least drop of the master bus's peak that shows the synth got it.
 AUTOMATED_PARAMETER = "Volume"
@@ -52,9 +57,10 @@ class RoundTripFailure(Exception):
 
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--case", required=True, choices=["vst3", "vst2", "empty", "vst3Slots"],
-                        help="the example chain in VST3 form, in VST 2 form, no chain, or the example "
-                             "chain in VST3 form with automation slots on")
+    parser.add_argument("--case", required=True, choices=["vst3", "vst2", "empty", "vst3Slots", "vst3SlotsOff"],
+                        help="the example chain in VST3 form, in VST 2 form, no chain (all three without a "
+                             "settings file), or the example chain in VST3 form with 128 automation slots set "
+                             "or with slots set off")
     parser.add_argument("--ardour-lua", required=True)
     parser.add_argument("--vst3-scanner", required=True)
     parser.add_argument("--session-script", required=True)
@@ -232,8 +238,8 @@ def round_trip(arguments, work):
     })
     for folder in ("home", "config", "cache", "data"):
         (work / folder).mkdir(parents=True)
-    slot_count = SLOT_COUNTS.get(arguments.case)
-    if slot_count:
+    slot_count = SLOT_SETTINGS.get(arguments.case, AUTOMATIC_SLOT_COUNT)
+    if arguments.case in SLOT_SETTINGS:
         write_slots_setting(work / "config", slot_count)
 
     run([arguments.vst3_scanner, "--force", bundle], work / "scan.log", environment,
@@ -256,7 +262,7 @@ def round_trip(arguments, work):
     created, create_log = ardour("create")
 
     given = None
-    if arguments.case in ("vst3", "vst3Slots"):
+    if arguments.case in ("vst3", "vst3Slots", "vst3SlotsOff"):
         plugins = Path(arguments.plugins_dir) / "vst3"
         state_file = work / "chain.state"
         run([arguments.host_tool, "--plugin", bundle,
@@ -291,8 +297,8 @@ def round_trip(arguments, work):
     print(f"Ardour 7.3, {describe_case(arguments.case)}:")
     print(f"  loads: yes; Velmarin's state in the project: {len(saved)} bytes")
     print(f"  master peak while a chord is held after the reopen: {peak:.1f} dBFS")
-    print(f"  parameters Ardour lists after the reopen: {count}"
-          + (": " + ", ".join(names) if names and not slot_count else ""))
+    print(f"  parameters Ardour lists on creation: {int(single_result(created, 'parameter-count', create_log))}, "
+          f"after the reopen: {count}")
 
     if arguments.case == "empty" and peak > SILENT_DBFS:
         raise RoundTripFailure(f"an empty Velmarin is not silent after the reopen: the master bus peaked at "
@@ -308,18 +314,30 @@ def round_trip(arguments, work):
                                f"{describe_difference(saved, saved_again)}")
     print(f"  state through save, reopen and save: byte for byte the same")
 
-    if slot_count:
+    # Without slots Velmarin publishes nothing until a project names both plug-ins, and Ardour
+    # never reads the list again: it lists nothing, before and after the reopen.
+    created_count = int(single_result(created, "parameter-count", create_log))
+    expected_count = slot_count + 1 if slot_count else 0
+    for when, listed in (("on creation", created_count), ("after the reopen", count)):
+        if listed != expected_count:
+            raise RoundTripFailure(f"Ardour lists {listed} parameters {when} instead of {expected_count} ("
+                                   f"{slot_count} slots and the bypass); the session is {session_file}")
+
+    if arguments.case in ("vst3", "vst3Slots"):
         check_slots(arguments, work, environment, bundle, slot_count, session_file, plugin_name,
-                    int(single_result(created, "parameter-count", create_log)), names, peak, saved, ardour)
+                    created_count, names, peak, saved, ardour)
 
 
 def check_slots(arguments, work, environment, bundle, slot_count, session_file, plugin_name,
                 created_count, names, peak, saved, ardour):
     """Ardour's view of the slots, and a value set on a bound slot from Ardour's side."""
-    # What a host that re-reads titles lists for the same chain with the same setting.
+    # What a host that re-reads titles lists for the same chain with the same number of slots;
+    # velmarin-host is such a host, so it is given the number in a settings file of its own.
     listing_log = work / "list-parameters.log"
+    write_slots_setting(work / "tool-config", slot_count)
+    tool_environment = dict(environment, XDG_CONFIG_HOME=str(work / "tool-config"))
     expected = listed_titles(run([arguments.host_tool, "--plugin", bundle, "--load-state", str(work / "chain.state"),
-                                  "--list-parameters"], listing_log, environment, "velmarin-host --list-parameters"),
+                                  "--list-parameters"], listing_log, tool_environment, "velmarin-host --list-parameters"),
                              listing_log)
     if len(expected) != slot_count + 1:
         raise RoundTripFailure(f"velmarin-host lists {len(expected)} parameters with {slot_count} slots "
@@ -337,10 +355,6 @@ def check_slots(arguments, work, environment, bundle, slot_count, session_file, 
     print(f"  titles Ardour changed after the reopen: {len(retitled)} of {len(names)}"
           + (" (it keeps the titles it read on creation)" if not retitled else ""))
 
-    for when, count in (("on creation", created_count), ("after the reopen", len(names))):
-        if count != slot_count + 1:
-            raise RoundTripFailure(f"Ardour lists {count} parameters {when} instead of {slot_count} slots and the "
-                                   f"bypass; the session is {session_file}")
     misnamed = [f"{i}={name}" for i, name in enumerate(names)
                 if name != unbound[i] and name != expected[i]]
     if misnamed:
@@ -387,10 +401,11 @@ def check_slots(arguments, work, environment, bundle, slot_count, session_file, 
 
 
 def describe_case(case):
-    return {"vst3": "the example chain in VST3 form",
-            "vst2": "the example chain in VST 2 form",
-            "empty": "an empty Velmarin",
-            "vst3Slots": "the example chain in VST3 form, automation slots on"}[case]
+    return {"vst3": "the example chain in VST3 form, no settings file",
+            "vst2": "the example chain in VST 2 form, no settings file",
+            "empty": "an empty Velmarin, no settings file",
+            "vst3Slots": "the example chain in VST3 form, 128 automation slots set",
+            "vst3SlotsOff": "the example chain in VST3 form, automation slots set off"}[case]
 
 
 def main():

@@ -4,6 +4,8 @@
 #include "tests/editor/EditorFixture.h"
 #include "tests/support/SlotsSetting.h"
 
+#include <optional>
+
 namespace velmarin::test
 {
 
@@ -93,6 +95,65 @@ TEST (AutomationSlotsInTheEditor, TheMenuStoresTheChoiceForNewInstances)
 
     editor.chooseAutomationSlots (0);
     EXPECT_EQ (AutomationSettings::readSlotCount(), 0);
+
+    editor.chooseAutomationSlots (AutomationSettings::automatic);
+    EXPECT_EQ (AutomationSettings::readSlotCount(), AutomationSettings::automatic);
+    EXPECT_TRUE (juce::File (setting.settingsFile().string()).loadFileAsString().contains ("val=\"automatic\""));
 }
+
+// The automatic choice: the host says who it is before it reads a parameter, and the instance
+// gets slots unless the host reads the list again. The menu says what the choice does here, and
+// the message bar only promises what reopening the project does in this host.
+struct HostChoice
+{
+    const char* name;
+    const char* hostName;
+    std::optional<std::string> setting;
+    int slots;
+    const char* menuText;
+    const char* noticeWithBothLoaded;   // null when the bar stays hidden
+};
+
+class AutomaticSlotsInTheEditor : public ::testing::TestWithParam<HostChoice> {};
+
+TEST_P (AutomaticSlotsInTheEditor, FollowTheHostAndSayWhy)
+{
+    const SlotsSetting setting (GetParam().setting);
+    EditorFixture fixture;
+    auto& processor = *fixture.processor;
+    processor.hostIdentified (GetParam().hostName);
+    EXPECT_EQ (processor.getNumAutomationSlots(), GetParam().slots);
+
+    processor.hostIdentified ("REAPER");
+    EXPECT_EQ (processor.getNumAutomationSlots(), GetParam().slots) << "a host names itself once";
+
+    auto& editor = fixture.openEditor();
+    EXPECT_EQ (editor.describeAutomaticSlots(), GetParam().menuText);
+
+    fixture.loadMidi ("MidiTenParameters");
+    fixture.loadSynth ("SynthThirtyParameters");
+    editor.timerCallback();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    const auto notice = processor.uiState.getProperty (ids::noticeText()).toString();
+
+    if (GetParam().noticeWithBothLoaded == nullptr)
+    {
+        EXPECT_FALSE (fixture.shownBounds (Child::messageComponent).has_value()) << notice;
+    }
+    else
+    {
+        EXPECT_TRUE (fixture.shownBounds (Child::messageComponent).has_value());
+        EXPECT_TRUE (notice.contains (GetParam().noticeWithBothLoaded)) << notice;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, AutomaticSlotsInTheEditor, ::testing::Values (
+    HostChoice { "ardour", "Ardour", std::nullopt, 512, "Automatic: 512 slots (this host reads parameters once)", nullptr },
+    HostChoice { "reaper", "REAPER", std::nullopt, 0, "Automatic: the hosted plug-ins' parameters (this host reads them again)",
+                 "Save and reopen the project" },
+    HostChoice { "slotsOffInArdour", "Ardour", "0", 0, "Automatic: 512 slots (this host reads parameters once)",
+                 "choose automation slots in the main menu" }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace velmarin::test

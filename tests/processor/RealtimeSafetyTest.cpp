@@ -31,15 +31,17 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesOncePrepared)
     auto& processor = *chain.processor;
     processor.prepareToPlay (48000.0, blockSize);
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     midi.ensureSize (1 << 18);
 
     std::size_t allocations = 0;
     int eventsToHost = 0;
 
+    // Ten blocks of the prepared size, then ten longer ones, which run in parts through the host's
+    // own channels.
     for (int i = 0; i < 20; ++i)
     {
+        juce::AudioBuffer<float> buffer (2, i < 10 ? blockSize : 3 * blockSize + 17);
         midi.clear();
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
 

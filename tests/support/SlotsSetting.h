@@ -12,18 +12,24 @@ namespace velmarin::test
 {
 
 /** The user's setting of automation slots, in a configuration folder of the test's own
-    (XDG_CONFIG_HOME) while it lives; instances created meanwhile read it.
+    (XDG_CONFIG_HOME) while it lives; instances created meanwhile read it. Without a value the
+    folder holds no settings file, as for a user who never chose.
 */
 struct SlotsSetting
 {
-    explicit SlotsSetting (int slotCount)
+    explicit SlotsSetting (int slotCount) : SlotsSetting (std::optional<std::string> (std::to_string (slotCount))) {}
+
+    explicit SlotsSetting (std::optional<std::string> value)
     {
         const auto* previous = std::getenv ("XDG_CONFIG_HOME");
         previousConfigHome = previous != nullptr ? std::optional<std::string> (previous) : std::nullopt;
         std::filesystem::create_directories (folder / "Corvanta");
-        std::ofstream (folder / "Corvanta" / "Velmarin.settings")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"automationSlots\" val=\""
-            << slotCount << "\"/>\n</PROPERTIES>\n";
+
+        if (value)
+            std::ofstream (folder / "Corvanta" / "Velmarin.settings")
+                << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"automationSlots\" val=\""
+                << *value << "\"/>\n</PROPERTIES>\n";
+
         setenv ("XDG_CONFIG_HOME", folder.c_str(), 1);
     }
 

@@ -314,6 +314,9 @@ namespace
             auto pattern = (fs::temp_directory_path() / "velmarin-host-test-XXXXXX").string();
             ASSERT_NE (mkdtemp (pattern.data()), nullptr);
             folder = pattern;
+
+            // A user who never chose a number of automation slots: no settings file.
+            setenv ("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
         }
 
         void TearDown() override
@@ -426,6 +429,9 @@ TEST_F (ToolTest, SavedStateReopensTheSameChain)
         EXPECT_TRUE (ids.insert (fields[1]).second) << "duplicate ID in " << lines[i];
     }
 
+    // The tool reads the list again after every restore, so without a setting it gets the hosted
+    // plug-ins' parameters: both blocks of the example chain and the bypass.
+    EXPECT_EQ (lines.size(), 63u);
     EXPECT_NE (first.out.find ("\tMIDI: Example Arpeggiator\n"), std::string::npos);
     EXPECT_NE (first.out.find ("\tSynth: Example Synth\n"), std::string::npos);
     EXPECT_EQ (lines.back().substr (lines.back().rfind ('\t') + 1), "Bypass");

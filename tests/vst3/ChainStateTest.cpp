@@ -1,6 +1,7 @@
 #include "ChainBlock.h"
 #include "ComponentHandler.h"
 #include "EventList.h"
+#include "HostApplication.h"
 #include "ParameterChanges.h"
 #include "tests/support/BadPluginFiles.h"
 #include "tests/support/SlotsSetting.h"
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include <unistd.h>
@@ -122,13 +125,16 @@ namespace
     {
         std::unique_ptr<Vst3Plugin> plugin;
 
-        static Instance open()
+        /** Velmarin in a host that calls itself hostName; by default velmarin-host's name. */
+        static Instance open (const std::string& hostName = "Velmarin Host")
         {
             std::string error;
             std::shared_ptr<Vst3Module> module = Vst3Module::load (VELMARIN_BUNDLE, error);
             EXPECT_NE (module, nullptr) << error;
             Instance result;
-            result.plugin = Vst3Plugin::create (module, Vst3Plugin::firstAudioModuleClass, error);
+            const auto application = HostApplication::create (hostName);
+            result.plugin = Vst3Plugin::create (module, Vst3Plugin::firstAudioModuleClass, error,
+                                                IPtr<FUnknown> (static_cast<Vst::IHostApplication*> (application.get())));
             EXPECT_NE (result.plugin, nullptr) << error;
             EXPECT_TRUE (result.plugin->prepare (48000.0, 256, error)) << error;
             return result;
@@ -550,7 +556,7 @@ TEST_P (CallOrders, EndWithTheReferenceList)
     EXPECT_EQ (listedParameters (*plugin), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rows, CallOrders, ::testing::Values (
+const CallOrder callOrderRows[] {
     referenceOrder,
     CallOrder { "restoredBeforeSetup", Vst3Plugin::ControllerConnection::atCreation,
                 { Step::componentState, Step::controllerState, Step::prepare } },
@@ -567,8 +573,10 @@ INSTANTIATE_TEST_SUITE_P (Rows, CallOrders, ::testing::Values (
     CallOrder { "controllerStateBeforeConnecting", Vst3Plugin::ControllerConnection::byCaller,
                 { Step::componentState, Step::controllerState, Step::connectController, Step::prepare } },
     CallOrder { "restoredTwiceAroundConnecting", Vst3Plugin::ControllerConnection::byCaller,
-                { Step::prepare, Step::componentState, Step::connectController, Step::componentState, Step::controllerState } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+                { Step::prepare, Step::componentState, Step::connectController, Step::componentState, Step::controllerState } },
+};
+
+INSTANTIATE_TEST_SUITE_P (Rows, CallOrders, ::testing::ValuesIn (callOrderRows), [] (const auto& info) { return std::string (info.param.name); });
 
 // Publishing takes the list from nothing to dozens of entries, so the host is asked once to read
 // titles, values and latency again. A host may answer by writing every value back from inside
@@ -781,6 +789,278 @@ TEST (AutomationSlots, BoundSlotsForwardBothWays)
 
     EXPECT_TRUE (arrived) << "the MIDI plug-in's parameter 3 must reach the host as slot 6";
 }
+
+//==============================================================================
+// Without a choice of the user's, the host decides: one known to read the list again when asked
+// gets the hosted plug-ins' own parameters once a project names them; any other host gets 512
+// slots and the bypass from creation. A choice in the settings file wins in every host.
+struct HostCase
+{
+    const char* name;
+    const char* hostName;
+    std::optional<std::string> setting;
+    int listedOnCreation;
+};
+
+class AutomaticSlots : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P (AutomaticSlots, FollowTheHostUnlessTheUserChose)
+{
+    const SlotsSetting setting (GetParam().setting);
+    auto host = Instance::open (GetParam().hostName);
+    const auto onCreation = host.plugin->getParameterCount();
+    EXPECT_EQ (onCreation, GetParam().listedOnCreation);
+
+    if (onCreation > 0)
+    {
+        Vst3Plugin::ParameterInfo last;
+        ASSERT_TRUE (host.plugin->getParameterInfo (onCreation - 1, last));
+        EXPECT_NE (last.flags & Vst::ParameterInfo::kIsBypass, 0) << "the client's bypass comes last";
+    }
+
+    ASSERT_TRUE (host.setState (seventyEightParameters()));
+    EXPECT_EQ (host.plugin->getParameterCount(), onCreation > 0 ? onCreation : 78);
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, AutomaticSlots, ::testing::Values (
+    HostCase { "ardour", "Ardour", std::nullopt, 513 },
+    HostCase { "bitwig", "Bitwig Studio", std::nullopt, 513 },
+    HostCase { "aHostNeverSeen", "Some Future DAW", std::nullopt, 513 },
+    HostCase { "noName", "", std::nullopt, 513 },
+    HostCase { "reaper", "REAPER", std::nullopt, 0 },
+    HostCase { "cubase", "Cubase Pro 13", std::nullopt, 0 },
+    HostCase { "nuendo", "Nuendo", std::nullopt, 0 },
+    HostCase { "velmarinHost", "Velmarin Host", std::nullopt, 0 },
+    HostCase { "automaticWritten", "Ardour", "automatic", 513 },
+    HostCase { "unreadableSetting", "Ardour", "many", 513 },
+    HostCase { "offInArdour", "Ardour", "0", 0 },
+    HostCase { "slotsInReaper", "REAPER", "128", 129 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+namespace
+{
+    std::vector<std::string> titlesOf (const std::vector<Vst3Plugin::ParameterInfo>& parameters)
+    {
+        std::vector<std::string> titles;
+
+        for (const auto& p : parameters)
+            titles.push_back (p.title);
+
+        return titles;
+    }
+}
+
+// Every call order ends with bound slots that a host cannot tell from the entries the published
+// list gives the same hosted parameters: ID, title, steps, flags and default. The MIDI fixture's
+// last two parameters are a stepped one and one that cannot be automated.
+class SlotCallOrders : public ::testing::TestWithParam<CallOrder> {};
+
+TEST_P (SlotCallOrders, BoundSlotsListWhatThePublishedListDoes)
+{
+    const auto published = runCallOrder (referenceOrder);
+    ASSERT_NE (published, nullptr);
+    ASSERT_EQ (published->getParameterCount(), 78);
+
+    const SlotsSetting setting (128);
+    const auto slots = runCallOrder (GetParam());
+    ASSERT_NE (slots, nullptr);
+    ASSERT_EQ (slots->getParameterCount(), 129);
+
+    // The controller lists the published list from its second entry on, the slots from the first.
+    for (int position = 1; position < 78; ++position)
+    {
+        const auto adopted = (position >= 3 && position < 13) || (position >= 32 && position < 62);
+
+        if (! adopted)
+            continue;
+
+        Vst3Plugin::ParameterInfo entry, slot;
+        ASSERT_TRUE (published->getParameterInfo (position - 1, entry));
+        ASSERT_TRUE (slots->getParameterInfo (position, slot));
+        SCOPED_TRACE ("position " + std::to_string (position) + ", " + entry.title);
+        EXPECT_EQ (slot.id, entry.id);
+        EXPECT_EQ (slot.title, entry.title);
+        EXPECT_EQ (slot.units, entry.units);
+        EXPECT_EQ (slot.stepCount, entry.stepCount);
+        EXPECT_EQ (slot.flags, entry.flags);
+        EXPECT_EQ (slot.defaultNormalizedValue, entry.defaultNormalizedValue);
+    }
+
+    Vst3Plugin::ParameterInfo stepped, manual;
+    ASSERT_TRUE (slots->getParameterInfo (11, stepped));
+    ASSERT_TRUE (slots->getParameterInfo (12, manual));
+    EXPECT_EQ (stepped.stepCount, 4);
+    EXPECT_EQ (manual.flags & Vst::ParameterInfo::kCanAutomate, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, SlotCallOrders, ::testing::ValuesIn (callOrderRows), [] (const auto& info) { return std::string (info.param.name); });
+
+// A second restore whose document gives the MIDI block another size (a preset, a chain pasted
+// from another instance) restores the plug-ins' states but moves no parameter: the save keeps
+// the sizes the list was bound or built with, and the project reopens with every parameter
+// where automation expects it, with slots and without.
+class SecondRestore : public ::testing::TestWithParam<const char*> {};
+
+TEST_P (SecondRestore, KeepsEveryParameterInItsPlace)
+{
+    const SlotsSetting setting { std::optional<std::string> (GetParam()) };
+    auto first = Instance::open();
+    ASSERT_TRUE (first.setState (seventyEightParameters()));
+    const auto listed = first.parameters();
+
+    ASSERT_TRUE (first.setState (frame (chainDocument (vst3 ("MidiTenParameters"), vst3 ("SynthThirtyParameters"),
+                                                       "midi_plugin_max_params=\"40\" SynthCapacity=\"46\""))));
+    EXPECT_EQ (titlesOf (first.parameters()), titlesOf (listed));
+
+    const auto saved = first.getState();
+    EXPECT_EQ (attribute (documentOf (saved), "midi_plugin_max_params"), "26");
+    EXPECT_EQ (attribute (documentOf (saved), "SynthCapacity"), "46");
+
+    auto reopened = Instance::open();
+    ASSERT_TRUE (reopened.setState (saved));
+    const auto relisted = reopened.parameters();
+    EXPECT_EQ (idsOf (relisted), idsOf (listed));
+    EXPECT_EQ (titlesOf (relisted), titlesOf (listed));
+}
+
+INSTANTIATE_TEST_SUITE_P (Modes, SecondRestore, ::testing::Values ("128", "0"),
+                          [] (const auto& info) { return std::string (info.param) == "0" ? std::string ("published") : std::string ("slots"); });
+
+// A project whose MIDI plug-in is missing still automates its synth: the synth's parameters take
+// their places behind the MIDI block the project saved. Once the MIDI plug-in is back, the same
+// project lists both exactly as if it had never been gone.
+TEST (AutomationSlots, AMissingPluginKeepsItsBlockAndTheOtherIsBound)
+{
+    const SlotsSetting setting (128);
+    const std::string gone = "/nowhere/MidiTenParameters.vst3";
+
+    auto withOneMissing = Instance::open();
+    ASSERT_TRUE (withOneMissing.setState (frame (chainDocument (gone, vst3 ("SynthThirtyParameters"),
+                                                                "midi_plugin_max_params=\"26\" SynthCapacity=\"46\""))));
+    const auto synthOnly = withOneMissing.parameters();
+    ASSERT_EQ (synthOnly.size(), 129u);
+
+    for (int position = 3; position < 13; ++position)
+        EXPECT_NE (synthOnly[(size_t) position].title.find ("unused"), std::string::npos) << position;
+
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ (synthOnly[(size_t) 32 + (size_t) i].title, "Parameter " + std::to_string (i + 1));
+
+    auto saved = documentOf (withOneMissing.getState());
+    EXPECT_EQ (attribute (saved, "MidiFile"), gone);
+    EXPECT_EQ (attribute (saved, "midi_plugin_max_params"), "26");
+    EXPECT_EQ (attribute (saved, "SynthCapacity"), "46");
+
+    // The plug-in is installed again where the project looks for it.
+    saved.replace (saved.find (gone), gone.size(), vst3 ("MidiTenParameters"));
+    auto reopened = Instance::open();
+    ASSERT_TRUE (reopened.setState (frame (saved)));
+
+    auto reference = Instance::open();
+    ASSERT_TRUE (reference.setState (seventyEightParameters()));
+    const auto both = reopened.parameters();
+    EXPECT_EQ (idsOf (both), idsOf (reference.parameters()));
+    EXPECT_EQ (titlesOf (both), titlesOf (reference.parameters()));
+
+    for (int position = 32; position < 62; ++position)
+        EXPECT_EQ (both[(size_t) position].title, synthOnly[(size_t) position].title) << position;
+}
+
+// A knob moved in the hosted plug-in's own editor runs on that plug-in's own thread. The host
+// hears of it as an edit of the slot: a begin, the values, an end, in that order.
+TEST (AutomationSlots, HostedGesturesOnTheirOwnThreadReachTheHostInOrder)
+{
+    const SlotsSetting setting (128);
+    auto host = Instance::open();
+    ASSERT_TRUE (host.setState (seventyEightParameters()));
+    host.plugin->getComponentHandler().clear();
+
+    std::vector<float> left (256), right (256);
+    const float* inputs[] = { left.data(), right.data() };
+    float* outputs[] = { left.data(), right.data() };
+
+    // The MIDI fixture moves its parameter 3, at slot 6, when it receives a note at pitch 103.
+    EventList events (4);
+    events.addNoteOn (0, 0, 103, 0.5f);
+    std::vector<ComponentHandler::EditRecord> edits;
+
+    for (int block = 0; block < 300; ++block)
+    {
+        ASSERT_EQ (host.plugin->process (inputs, 2, outputs, 2, 256, block == 0 ? &events : nullptr), kResultOk);
+        edits.clear();
+
+        for (const auto& edit : host.plugin->getComponentHandler().getEditRecords())
+            if (edit.paramId == paramIdFor ("6"))
+                edits.push_back (edit);
+
+        if (! edits.empty() && edits.back().kind == ComponentHandler::EditKind::endEdit)
+            break;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    ASSERT_GE (edits.size(), 3u) << "the edit must reach the host as begin, values, end";
+    EXPECT_EQ (edits.front().kind, ComponentHandler::EditKind::beginEdit);
+    EXPECT_EQ (edits.back().kind, ComponentHandler::EditKind::endEdit);
+
+    for (size_t i = 1; i + 1 < edits.size(); ++i)
+    {
+        EXPECT_EQ (edits[i].kind, ComponentHandler::EditKind::performEdit) << i;
+        EXPECT_NEAR (edits[i].value, 64.0 / 127.0, 0.01);
+    }
+}
+
+// Binding slots during a restore asks the host to read titles and values again, once, on the
+// thread it restores on and before the restore returns: a host that reads the list right after
+// and releases the plug-in at once has heard it. A second restore binds nothing new.
+class SlotRestart : public ::testing::TestWithParam<bool> {};
+
+TEST_P (SlotRestart, ComesOnceOnTheRestoringThreadBeforeTheRestoreReturns)
+{
+    const SlotsSetting setting (128);
+    const auto onWorker = GetParam();
+    const auto titlesAndValues = Vst::kParamTitlesChanged | Vst::kParamValuesChanged;
+
+    for (int round = 0; round < 12; ++round)
+    {
+        auto host = Instance::open();
+        std::mutex lock;
+        std::vector<std::thread::id> restartThreads;
+
+        host.plugin->getComponentHandler().setRestartResponse ([&] (int32 flags)
+        {
+            if (flags == titlesAndValues)
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                restartThreads.push_back (std::this_thread::get_id());
+            }
+        });
+
+        std::thread::id restoringThread;
+        const auto restore = [&]
+        {
+            restoringThread = std::this_thread::get_id();
+            EXPECT_TRUE (host.setState (seventyEightParameters()));
+            EXPECT_TRUE (host.setState (seventyEightParameters()));
+        };
+
+        if (onWorker)
+            std::thread (restore).join();
+        else
+            restore();
+
+        const auto restarts = host.plugin->getComponentHandler().getRestartFlags();
+        EXPECT_EQ (std::count (restarts.begin(), restarts.end(), titlesAndValues), 1) << "round " << round;
+        EXPECT_EQ (host.parameters()[6].title, "Parameter 4");
+
+        const std::lock_guard<std::mutex> guard (lock);
+        EXPECT_EQ (restartThreads, std::vector<std::thread::id> { restoringThread });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Threads, SlotRestart, ::testing::Values (false, true),
+                          [] (const auto& info) { return std::string (info.param ? "restoredOnAWorker" : "restoredOnTheTestThread"); });
 
 // A framed block whose length field says something else.
 std::vector<std::uint8_t> withLength (std::vector<std::uint8_t> block, std::uint32_t length)
