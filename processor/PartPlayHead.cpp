@@ -11,14 +11,15 @@ juce::AudioPlayHead* PartPlayHead::getHostPlayHead() const noexcept
     return host != this ? host : nullptr;
 }
 
-juce::Optional<juce::AudioPlayHead::PositionInfo> PartPlayHead::getPosition() const
+void PartPlayHead::beginBlock() noexcept
 {
     auto* host = getHostPlayHead();
+    blockPosition = host != nullptr ? host->getPosition() : juce::Optional<PositionInfo>();
+}
 
-    if (host == nullptr)
-        return {};
-
-    auto position = host->getPosition();
+juce::Optional<juce::AudioPlayHead::PositionInfo> PartPlayHead::getPosition() const
+{
+    auto position = blockPosition;
     const auto offset = partStart.load (std::memory_order_relaxed);
 
     // A stopped transport stands still from one block to the next, and so from part to part.

@@ -11,12 +11,16 @@ namespace velmarin
     the part they are running starts. A block longer than the plug-ins were prepared for runs in
     parts, and each part must see its own place on the timeline.
 
-    Reads the host's play head when asked, so it follows whatever the host gives the processor.
+    The host's position is read once per block, when the block begins, so that both hosted
+    plug-ins and every part see the same reading and the host is asked once.
 */
 class PartPlayHead final : public juce::AudioPlayHead
 {
 public:
     explicit PartPlayHead (juce::AudioProcessor& ownerIn) : owner (ownerIn) {}
+
+    /** Audio thread, before the hosted plug-ins run: takes the host's position for this block. */
+    void beginBlock() noexcept;
 
     /** Audio thread: the part about to run starts this many samples into the host's block. */
     void setPartStart (int samples) noexcept    { partStart.store (samples, std::memory_order_relaxed); }
@@ -33,6 +37,9 @@ private:
 
     juce::AudioProcessor& owner;
     std::atomic<int> partStart { 0 };
+
+    /** Written and read on the audio thread only, where the hosted plug-ins ask for it. */
+    juce::Optional<PositionInfo> blockPosition;
 };
 
 } // namespace velmarin

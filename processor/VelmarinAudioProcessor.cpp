@@ -214,6 +214,7 @@ void VelmarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         buffer.clear (channel, 0, numSamples);
 
     blockMidi.clear();
+    partPlayHead.beginBlock();
 
     // Decided once per block: a slot that becomes ready halfway through must not see half the chain.
     const auto midiStageRuns = midiSlot.beginAudioCall();

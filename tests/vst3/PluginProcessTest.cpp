@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace velmarin::test
 {
@@ -108,6 +110,86 @@ TEST (PluginProcess, AFilledChainProcessesWithoutAllocating)
     }
 
     EXPECT_EQ (allocations.getCount(), 0u);
+    EXPECT_GT (loudest, 0.0f) << "the chain played nothing";
+}
+
+// Velmarin adds nothing to what its plug-ins play: the example chain through the bundle renders
+// the same samples and sends the same MIDI as the same two plug-ins hosted directly, the
+// arpeggiator's output events handed to the synth.
+TEST (PluginProcess, TheChainPlaysExactlyWhatItsPluginsPlayHostedDirectly)
+{
+    const std::string plugins = VELMARIN_PLUGINS_DIR;
+    std::string error;
+
+    const auto open = [&error] (const std::string& path)
+    {
+        std::shared_ptr<Vst3Module> module = Vst3Module::load (path, error);
+        auto plugin = module != nullptr ? Vst3Plugin::create (module, Vst3Plugin::firstAudioModuleClass, error) : nullptr;
+
+        if (plugin != nullptr && ! plugin->prepare (48000.0, blockSize, error))
+            plugin.reset();
+
+        return plugin;
+    };
+
+    auto velmarin = open (VELMARIN_BUNDLE);
+    ASSERT_NE (velmarin, nullptr) << error;
+    ASSERT_TRUE (velmarin->setState (frame ("<ChainState ChainViewMode=\"2\" MidiFile=\"" + plugins + "/vst3/ExampleArpeggiator.vst3\""
+                                            " SynthFile=\"" + plugins + "/vst3/ExampleSynth.vst3\"/>"),
+                                     error))
+        << error;
+
+    auto arpeggiator = open (plugins + "/vst3/ExampleArpeggiator.vst3");
+    ASSERT_NE (arpeggiator, nullptr) << error;
+    auto synth = open (plugins + "/vst3/ExampleSynth.vst3");
+    ASSERT_NE (synth, nullptr) << error;
+
+    std::vector<float> chainLeft (blockSize), chainRight (blockSize), directLeft (blockSize), directRight (blockSize);
+    float* chainOutputs[] = { chainLeft.data(), chainRight.data() };
+    float* directOutputs[] = { directLeft.data(), directRight.data() };
+    EventList chord (8), release (8), none (1);
+
+    for (auto pitch : { 60, 64, 67 })
+    {
+        chord.addNoteOn (3, 0, (int16) pitch, 0.8f);
+        release.addNoteOff (7, 0, (int16) pitch, 0.0f);
+    }
+
+    const auto eventsOf = [] (Vst::IEventList& list)
+    {
+        std::vector<std::tuple<uint16, int32, int16>> events;
+
+        for (int32 i = 0; i < list.getEventCount(); ++i)
+        {
+            Vst::Event event {};
+
+            if (list.getEvent (i, event) == kResultOk)
+                events.emplace_back (event.type, event.sampleOffset, event.type == Vst::Event::kNoteOnEvent ? event.noteOn.pitch : event.noteOff.pitch);
+        }
+
+        return events;
+    };
+
+    float loudest = 0.0f;
+    int eventsSent = 0;
+
+    for (int block = 0; block < 600; ++block)
+    {
+        auto* events = block == 0 ? &chord : (block == 400 ? &release : &none);
+        ASSERT_EQ (velmarin->process (nullptr, 0, chainOutputs, 2, blockSize, events), kResultOk);
+        ASSERT_EQ (arpeggiator->process (nullptr, 0, directOutputs, 2, blockSize, events), kResultOk);
+        ASSERT_EQ (synth->process (nullptr, 0, directOutputs, 2, blockSize, &arpeggiator->getOutputEvents()), kResultOk);
+
+        ASSERT_EQ (chainLeft, directLeft) << "block " << block;
+        ASSERT_EQ (chainRight, directRight) << "block " << block;
+        const auto sent = eventsOf (velmarin->getOutputEvents());
+        ASSERT_EQ (sent, eventsOf (arpeggiator->getOutputEvents())) << "block " << block;
+
+        eventsSent += (int) sent.size();
+        loudest = std::max (loudest, std::abs (chainLeft[0]) + std::abs (chainLeft[blockSize / 2]));
+    }
+
+    EXPECT_GT (eventsSent, 10) << "the arpeggiator played too little to compare";
     EXPECT_GT (loudest, 0.0f) << "the chain played nothing";
 }
 
