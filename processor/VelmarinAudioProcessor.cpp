@@ -15,6 +15,42 @@ namespace
     constexpr int blockMidiReservedBytes = 64 * 1024;
     constexpr int stageMidiReservedBytes = 64 * 1024;
 
+    void addAllNotesOff (juce::MidiBuffer& midi) noexcept
+    {
+        for (int channel = 1; channel <= 16; ++channel)
+            midi.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
+    }
+
+    // Keeps a set of sounding notes up to date with a block's events, read from their bytes so
+    // that a long system-exclusive message costs no copy.
+    template <typename NoteSet>
+    void followNotes (NoteSet& notes, const juce::MidiBuffer& midi) noexcept
+    {
+        for (const auto metadata : midi)
+        {
+            if (metadata.numBytes < 3)
+                continue;
+
+            const auto status = metadata.data[0] & 0xf0;
+            auto& channel = notes[(size_t) (metadata.data[0] & 0x0f)];
+            const auto number = (size_t) (metadata.data[1] & 0x7f);
+
+            if (status == 0x90 && metadata.data[2] != 0)
+                channel.set (number);
+            else if (status == 0x80 || status == 0x90)
+                channel.reset (number);
+            else if (status == 0xb0 && (number == 120 || number == 123))
+                channel.reset();
+        }
+    }
+
+    // Every event, wherever it lies.
+    void appendAll (juce::MidiBuffer& destination, const juce::MidiBuffer& source) noexcept
+    {
+        for (const auto metadata : source)
+            destination.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+    }
+
     // Runs part of the host's block: in place when the host's buffer has the channels the
     // instance needs, otherwise through the slot's own buffer, so that it never reads or writes
     // past the host's channels. Resizing the slot's buffer within what it was prepared with only
@@ -164,6 +200,8 @@ void VelmarinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     const ScopedSlotLock sl (*this);
 
     blockMidi.ensureSize (blockMidiReservedBytes);
+    releaseMidi.ensureSize (blockMidiReservedBytes);
+    synthReleaseMidi.ensureSize (blockMidiReservedBytes);
 
     for (auto* slot : { &midiSlot, &synthSlot })
     {
@@ -208,6 +246,83 @@ void VelmarinAudioProcessor::releaseResources()
 void VelmarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const juce::ScopedNoDenormals noDenormals;
+    followNotes (hostKeys, midiMessages);
+
+    if (chainBypassed)
+        resumeChain (buffer, midiMessages);
+    else
+        runChain (buffer, midiMessages, false);
+
+    followNotes (notesOut, midiMessages);
+}
+
+void VelmarinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const auto keysAtStart = hostKeys;
+    followNotes (hostKeys, midiMessages);
+
+    if (! chainBypassed)
+    {
+        chainBypassed = true;
+        releaseChain (buffer, midiMessages, keysAtStart);
+        return;
+    }
+
+    for (auto channel = getTotalNumInputChannels(); channel < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+
+    midiMessages.clear();
+}
+
+void VelmarinAudioProcessor::releaseChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages,
+                                           const NoteSet& keysAtStart) noexcept
+{
+    // The MIDI plug-in lets go of every key the host held in this block, and every stage ends
+    // every note; the host's own events of this block go nowhere, as in the blocks that follow.
+    releaseMidi.clear();
+    addAllNotesOff (releaseMidi);
+
+    for (int channel = 0; channel < 16; ++channel)
+        for (int note = 0; note < 128; ++note)
+            if (keysAtStart[(size_t) channel][(size_t) note] || hostKeys[(size_t) channel][(size_t) note])
+                releaseMidi.addEvent (juce::MidiMessage::noteOff (channel + 1, note), 0);
+
+    runChain (buffer, releaseMidi, true);
+
+    midiMessages.clear();
+    midiMessages.addEvents (releaseMidi, 0, buffer.getNumSamples(), 0);
+    followNotes (notesOut, midiMessages);
+
+    // Whatever the chain started at its MIDI output and did not end, ends with the block.
+    const auto lastSample = juce::jmax (0, buffer.getNumSamples() - 1);
+
+    for (int channel = 0; channel < 16; ++channel)
+        for (int note = 0; note < 128; ++note)
+            if (notesOut[(size_t) channel][(size_t) note])
+                midiMessages.addEvent (juce::MidiMessage::noteOff (channel + 1, note), lastSample);
+
+    for (auto& notes : notesOut)
+        notes.reset();
+}
+
+void VelmarinAudioProcessor::resumeChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) noexcept
+{
+    // A plug-in may have kept something through the bypass (a synth's tail, a latched chord):
+    // each stage ends every note before it hears the host again.
+    chainBypassed = false;
+    releaseMidi.clear();
+    addAllNotesOff (releaseMidi);
+    appendAll (releaseMidi, midiMessages);
+
+    runChain (buffer, releaseMidi, true);
+
+    midiMessages.clear();
+    appendAll (midiMessages, releaseMidi);
+}
+
+void VelmarinAudioProcessor::runChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool endNotesFirst) noexcept
+{
     const auto numSamples = buffer.getNumSamples();
 
     for (auto channel = getTotalNumInputChannels(); channel < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++channel)
@@ -221,14 +336,26 @@ void VelmarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     if (midiStageRuns)
     {
-        runStage (midiSlot, partPlayHead, buffer, midiMessages);
+        runStage (midiSlot, partPlayHead, buffer, midi);
         midiSlot.endAudioCall();
-        blockMidi.addEvents (midiMessages, 0, numSamples, 0);
+        blockMidi.addEvents (midi, 0, numSamples, 0);
+    }
+
+    // The synth ends its notes before anything the MIDI plug-in sent, even when that plug-in does
+    // not pass the all-notes-off on.
+    auto* synthMidi = &midi;
+
+    if (endNotesFirst)
+    {
+        synthReleaseMidi.clear();
+        addAllNotesOff (synthReleaseMidi);
+        appendAll (synthReleaseMidi, midi);
+        synthMidi = &synthReleaseMidi;
     }
 
     if (synthSlot.beginAudioCall())
     {
-        runStage (synthSlot, partPlayHead, buffer, midiMessages);
+        runStage (synthSlot, partPlayHead, buffer, *synthMidi);
         synthSlot.endAudioCall();
     }
 
@@ -236,8 +363,12 @@ void VelmarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     {
         // Copy back rather than swap: the host's buffer already held a superset of these events,
         // so it never grows here, and our reserved buffer keeps its own storage.
-        midiMessages.clear();
-        midiMessages.addEvents (blockMidi, 0, -1, 0);
+        midi.clear();
+        midi.addEvents (blockMidi, 0, -1, 0);
+    }
+    else if (endNotesFirst)
+    {
+        midi.swapWith (synthReleaseMidi);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <functional>
 #include <optional>
 
@@ -37,6 +38,12 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+
+    /** The host's bypass: the chain lets go of every note on the way in and again on the way
+        out, plays nothing and sends no MIDI while bypassed, and the input passes through.
+    */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override        { return 0.0; }
     bool acceptsMidi() const override                   { return true; }
@@ -224,6 +231,23 @@ private:
         thread never allocates for it.
     */
     juce::MidiBuffer blockMidi;
+
+    //==============================================================================
+    // Audio thread only: what bypassing needs to leave no note sounding.
+    using NoteSet = std::array<std::bitset<128>, 16>;
+
+    void runChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool endNotesFirst) noexcept;
+    void releaseChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, const NoteSet& keysAtStart) noexcept;
+    void resumeChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) noexcept;
+
+    /** The keys the host holds down, and the notes the chain has started at its MIDI output and
+        not ended yet.
+    */
+    NoteSet hostKeys, notesOut;
+    bool chainBypassed = false;
+
+    /** What the stages hear when the chain lets go of its notes; reserved in prepareToPlay. */
+    juce::MidiBuffer releaseMidi, synthReleaseMidi;
 
     /** Made once at construction: restores on two threads at once must not both create the
         shared weak pointer.

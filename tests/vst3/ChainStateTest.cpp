@@ -473,6 +473,51 @@ TEST (ChainState, RestoreWhileProcessingIsClean)
     EXPECT_EQ (attribute (documentOf (savedWhileRunning), "SynthFile"), vst2 ("ExampleSynth"));
 }
 
+// A host's window reads the parameter list on its own thread while the project's state arrives
+// on another, which fills the list: every read sees the list before it or whole entries of it.
+TEST (ChainState, HostReadsTheListWhileARestoreFillsIt)
+{
+    const auto document = frame (chainDocument (vst3 ("MidiTenParameters"), vst3 ("SynthThirtyParameters"),
+                                                "midi_plugin_max_params=\"26\" SynthCapacity=\"46\""));
+
+    for (int round = 0; round < 20; ++round)
+    {
+        auto host = Instance::open();
+        ASSERT_NE (host.plugin, nullptr);
+        auto* controller = host.plugin->getController();
+        std::atomic<bool> restored { false };
+        int reads = 0, badEntries = 0;
+
+        std::thread window ([&]
+        {
+            do
+            {
+                const auto count = controller->getParameterCount();
+                badEntries += count != 0 && count != 78 ? 1 : 0;
+
+                for (int32 i = 0; i < count; ++i)
+                {
+                    Vst::ParameterInfo info {};
+
+                    if (controller->getParameterInfo (i, info) != kResultOk || info.id == Vst::kNoParamId || info.title[0] == 0)
+                        ++badEntries;
+                }
+
+                ++reads;
+            }
+            while (! restored);
+        });
+
+        EXPECT_TRUE (host.setState (document));
+        restored = true;
+        window.join();
+
+        EXPECT_EQ (badEntries, 0) << "round " << round;
+        EXPECT_GT (reads, 0);
+        EXPECT_EQ (host.plugin->getParameterCount(), 78);
+    }
+}
+
 //==============================================================================
 // Hosts bring a saved project to a new instance in any order the VST3 workflow allows: the
 // controller may be connected before or after the component's state arrives, the state may come

@@ -1,5 +1,6 @@
 #include "ChainBlock.h"
 #include "EventList.h"
+#include "ParameterChanges.h"
 #include "Vst3Module.h"
 #include "Vst3Plugin.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <tuple>
 
 namespace velmarin::test
@@ -112,6 +114,117 @@ TEST (PluginProcess, AFilledChainProcessesWithoutAllocating)
     EXPECT_EQ (allocations.getCount(), 0u);
     EXPECT_GT (loudest, 0.0f) << "the chain played nothing";
 }
+
+//==============================================================================
+// The host bypasses the arpeggiator and synth chain while it holds a chord, and lets the chord go
+// while the chain is bypassed or after it is back. Nothing may sound on after the host let go:
+// the sound dies away, and every note the chain sent out is ended.
+struct BypassCase
+{
+    const char* name;
+    int releaseBlock;   // when the host lets go of the chord
+};
+
+class Bypass : public ::testing::TestWithParam<BypassCase> {};
+
+TEST_P (Bypass, LeavesNoNoteSoundingAfterTheHostLetGo)
+{
+    constexpr int bypassOnBlock = 60, bypassOffBlock = 120, numBlocks = 600;
+
+    std::string error;
+    std::shared_ptr<Vst3Module> module = Vst3Module::load (VELMARIN_BUNDLE, error);
+    ASSERT_NE (module, nullptr) << error;
+    auto plugin = Vst3Plugin::create (module, Vst3Plugin::firstAudioModuleClass, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    ASSERT_TRUE (plugin->prepare (48000.0, blockSize, error)) << error;
+
+    const std::string plugins = VELMARIN_PLUGINS_DIR;
+    ASSERT_TRUE (plugin->setState (frame ("<ChainState ChainViewMode=\"0\" MidiFile=\"" + plugins + "/vst3/ExampleArpeggiator.vst3\""
+                                          " SynthFile=\"" + plugins + "/vst3/ExampleSynth.vst3\"/>"),
+                                   error))
+        << error;
+
+    Vst::ParamID bypassId = Vst::kNoParamId;
+
+    for (int32 i = 0; i < plugin->getParameterCount(); ++i)
+    {
+        Vst3Plugin::ParameterInfo info;
+
+        if (plugin->getParameterInfo (i, info) && (info.flags & Vst::ParameterInfo::kIsBypass) != 0)
+            bypassId = info.id;
+    }
+
+    ASSERT_NE (bypassId, Vst::kNoParamId);
+
+    std::vector<float> left (blockSize), right (blockSize), outLeft (blockSize), outRight (blockSize);
+    const float* inputs[] = { left.data(), right.data() };
+    float* outputs[] = { outLeft.data(), outRight.data() };
+    EventList events (16);
+    ParameterChanges changes (4, 4);
+
+    const std::vector<int16> chord { 60, 64, 67 };
+    std::map<int, int> sounding;   // pitch -> note-ons minus note-offs sent out by the chain
+    int notesOnWhileBypassed = 0, notesOnAfterRelease = 0;
+    std::vector<float> loudness (numBlocks);
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        events.clear();
+        changes.clear();
+
+        for (auto pitch : chord)
+        {
+            if (block == 0)
+                events.addNoteOn (0, 0, pitch, 0.8f);
+            else if (block == GetParam().releaseBlock)
+                events.addNoteOff (10, 0, pitch, 0.0f);
+        }
+
+        if (block == bypassOnBlock || block == bypassOffBlock)
+            changes.addChange (bypassId, 0, block == bypassOnBlock ? 1.0 : 0.0);
+
+        ASSERT_EQ (plugin->process (inputs, 2, outputs, 2, blockSize, &events, &changes), kResultOk);
+
+        auto& out = plugin->getOutputEvents();
+
+        for (int32 i = 0; i < out.getEventCount(); ++i)
+        {
+            Vst::Event event {};
+            ASSERT_EQ (out.getEvent (i, event), kResultOk);
+
+            if (event.type == Vst::Event::kNoteOnEvent)
+            {
+                ++sounding[event.noteOn.pitch];
+                notesOnWhileBypassed += block > bypassOnBlock && block < bypassOffBlock ? 1 : 0;
+                notesOnAfterRelease += block > GetParam().releaseBlock ? 1 : 0;
+            }
+            else if (event.type == Vst::Event::kNoteOffEvent)
+            {
+                --sounding[event.noteOff.pitch];
+            }
+        }
+
+        for (int32 i = 0; i < blockSize; ++i)
+            loudness[(size_t) block] = std::max ({ loudness[(size_t) block], std::abs (outLeft[(size_t) i]), std::abs (outRight[(size_t) i]) });
+    }
+
+    EXPECT_GT (*std::max_element (loudness.begin(), loudness.begin() + bypassOnBlock), 0.01f) << "the chain played nothing";
+    EXPECT_EQ (notesOnWhileBypassed, 0);
+    EXPECT_EQ (notesOnAfterRelease, 0);
+
+    for (const auto& [pitch, count] : sounding)
+        EXPECT_EQ (count, 0) << "note " << pitch << " left on at the MIDI output";
+
+    // A second after the host let go, well past the synth's release, it is silent.
+    const auto quietFrom = std::max (GetParam().releaseBlock, bypassOffBlock) + 48000 / blockSize;
+    ASSERT_LT (quietFrom, numBlocks);
+    EXPECT_LT (*std::max_element (loudness.begin() + quietFrom, loudness.end()), 1.0e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Releases, Bypass, ::testing::Values (
+    BypassCase { "whileBypassed", 90 },
+    BypassCase { "afterBypass", 150 }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 // Velmarin adds nothing to what its plug-ins play: the example chain through the bundle renders
 // the same samples and sends the same MIDI as the same two plug-ins hosted directly, the
