@@ -1,4 +1,5 @@
 #include "bench/RigCache.h"
+#include "chain/PluginCheck.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -16,6 +17,7 @@ int main (int argc, char** argv)
 
     {
         const juce::ScopedJuceInitialiser_GUI juce;
+        velmarin::PluginCheck::setCheckerFile (juce::File (VELMARIN_CHECKER));
         benchmark::RunSpecifiedBenchmarks();
         velmarin::bench::RigCache::clear();
     }

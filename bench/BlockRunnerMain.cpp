@@ -9,6 +9,7 @@
 
 #include "bench/AudioPathRig.h"
 #include "bench/OperationCounter.h"
+#include "chain/PluginCheck.h"
 
 #include <valgrind/callgrind.h>
 
@@ -65,6 +66,7 @@ int main (int argc, char** argv)
     }
 
     const juce::ScopedJuceInitialiser_GUI juce;
+    velmarin::PluginCheck::setCheckerFile (juce::File (VELMARIN_CHECKER));
     AudioPathRig rig ((AudioPathRig::Way) way, (AudioPathRig::Pair) pair, blockSize, midiTraffic);
 
     if (rig.getError().isNotEmpty())

@@ -1,7 +1,11 @@
 // Loading a plug-in into a slot, from the file to ready, against the format's own creation of
-// the same plug-in from a description it already has.
+// the same plug-in from a description it already has: the first load of a file, which runs the
+// check in a child process, and a load the check's cache answers.
 
+#include "chain/PluginCheckCache.h"
 #include "processor/VelmarinAudioProcessor.h"
+
+#include <cstdlib>
 
 #include <benchmark/benchmark.h>
 
@@ -29,18 +33,56 @@ namespace
         return { std::make_unique<juce::VSTPluginFormat>(), plugins.getChildFile ("vst/ExampleSynth.so").getFullPathName() };
     }
 
+    // The checks' cache of this run only, empty at the start.
+    struct RunCache
+    {
+        RunCache()
+        {
+            folder.createDirectory();
+            setenv ("XDG_CACHE_HOME", folder.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~RunCache()
+        {
+            unsetenv ("XDG_CACHE_HOME");
+            folder.deleteRecursively();
+        }
+
+        juce::File folder = juce::File::createTempFile ("bench-cache");
+    };
+
+    // range 0: the format, as for createInstance; range 1: 0 for a first load, 1 for a cached one.
     void installPlugin (benchmark::State& state)
     {
         const auto path = getCase (state.range (0)).path;
+        const auto cached = state.range (1) != 0;
+        const RunCache runCache;
+
+        const auto load = [&path] (juce::String& failure)
+        {
+            auto processor = std::make_unique<VelmarinAudioProcessor>();
+            processor->showLoadFailure = [&failure] (const juce::String&, const juce::String& message) { failure = message; };
+            processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+            processor->prepareToPlay (sampleRate, blockSize);
+            return processor;
+        };
+
+        if (cached)
+        {
+            juce::String failure;
+            auto processor = load (failure);
+            processor->installPlugin (processor->synthSlot, path);
+        }
 
         for (auto _ : state)
         {
             state.PauseTiming();
-            auto processor = std::make_unique<VelmarinAudioProcessor>();
+
+            if (! cached)
+                PluginCheckCache::getDefaultFile().deleteFile();
+
             juce::String failure;
-            processor->showLoadFailure = [&failure] (const juce::String&, const juce::String& message) { failure = message; };
-            processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-            processor->prepareToPlay (sampleRate, blockSize);
+            auto processor = load (failure);
             state.ResumeTiming();
 
             processor->installPlugin (processor->synthSlot, path);
@@ -83,7 +125,7 @@ namespace
     }
 }
 
-BENCHMARK (installPlugin)->ArgName ("vst2")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (installPlugin)->ArgNames ({ "vst2", "cached" })->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (createInstance)->ArgName ("vst2")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 } // namespace velmarin::bench

@@ -328,14 +328,19 @@ def vst3_parameters_section(runs):
 
 def loading_section(runs):
     out = ["## 5. Loading", "",
-           "From `installPlugin` (finding the file's description through both formats, the checks, "
-           "creating and preparing) to a ready slot, against the format's own `createInstanceFromDescription` "
-           "of the example synth from a description it already has. Wall time.", "",
-           "| format | createInstanceFromDescription | installPlugin | installPlugin / create |", "|---|---:|---:|---:|"]
+           "From `installPlugin` (the check of the file in a child process, or its cached result, the "
+           "refusal checks, creating once and preparing) to a ready slot, against the format's own "
+           "`createInstanceFromDescription` of the example synth from a description it already has. "
+           "A first load runs the check; a cached load reads its result from the check's cache. Wall time.", "",
+           "| format | createInstanceFromDescription | installPlugin, first load | first / create | installPlugin, cached | cached / create |",
+           "|---|---:|---:|---:|---:|---:|"]
     for arg, name in ((0, "VST3"), (1, "VST2")):
-        out.append(f"| {name} | {fmt_time(median_ns(runs, f'createInstance/vst2:{arg}', 'real_time'))} | "
-                   f"{fmt_time(median_ns(runs, f'installPlugin/vst2:{arg}', 'real_time'))} | "
-                   f"{fmt_ratio(ratio(runs, f'installPlugin/vst2:{arg}', f'createInstance/vst2:{arg}', 'real_time'))} |")
+        create = f'createInstance/vst2:{arg}'
+        first = f'installPlugin/vst2:{arg}/cached:0'
+        cached = f'installPlugin/vst2:{arg}/cached:1'
+        out.append(f"| {name} | {fmt_time(median_ns(runs, create, 'real_time'))} | "
+                   f"{fmt_time(median_ns(runs, first, 'real_time'))} | {fmt_ratio(ratio(runs, first, create, 'real_time'))} | "
+                   f"{fmt_time(median_ns(runs, cached, 'real_time'))} | {fmt_ratio(ratio(runs, cached, create, 'real_time'))} |")
     return out
 
 

@@ -1,6 +1,7 @@
 #include "processor/VelmarinAudioProcessor.h"
 
 #include "chain/LoadFailureMessages.h"
+#include "chain/PluginCheck.h"
 
 namespace velmarin
 {
@@ -46,19 +47,30 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
         return LoadResult::refused;
     };
 
-    juce::KnownPluginList knownPlugins;
-    std::vector<std::unique_ptr<juce::AudioPluginFormat>> formats;
-    formats.push_back (std::make_unique<juce::VSTPluginFormat>());
-    formats.push_back (std::make_unique<juce::VST3PluginFormat>());
-    juce::OwnedArray<juce::PluginDescription> found;
+    const juce::File file (path);
 
-    for (auto& format : formats)
-        knownPlugins.scanAndAddFile (path, true, found, *format);
-
-    if (found.isEmpty())
+    if (! file.exists())
         return fail (LoadFailureMessages::noDescription());
 
-    const auto description = *found.getFirst();
+    // The file is opened in a child process first (or was, when the cache knows it): what crashes
+    // or hangs there never enters this process.
+    const auto check = PluginCheck::check (file);
+    const auto keptOut = [&fail] (const juce::String& why)
+    {
+        return fail (LoadFailureMessages::noDescription() + "\n\n" + why);
+    };
+
+    switch (check.outcome)
+    {
+        case PluginCheck::Outcome::plugin:      break;
+        case PluginCheck::Outcome::noPlugin:    return fail (LoadFailureMessages::noDescription());
+        case PluginCheck::Outcome::crashed:     return keptOut (LoadFailureMessages::crashedWhileLoading());
+        case PluginCheck::Outcome::timedOut:    return keptOut (LoadFailureMessages::didNotAnswer());
+        case PluginCheck::Outcome::exited:      return keptOut (LoadFailureMessages::quitWhileLoading (check.status));
+        case PluginCheck::Outcome::notRun:      return keptOut (LoadFailureMessages::checkerMissing());
+    }
+
+    const auto& description = check.description;
 
     if (description.name.equalsIgnoreCase (LoadFailureMessages::reservedPluginName()))
         return refuse (LoadFailureMessages::reservedName());
@@ -66,10 +78,9 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
     if (! description.isInstrument)
         return refuse (LoadFailureMessages::notAnInstrument());
 
-    const auto sampleRate = getSampleRate();
-    const auto blockSize = getBlockSize();
-
-    juce::String error;
+    std::vector<std::unique_ptr<juce::AudioPluginFormat>> formats;
+    formats.push_back (std::make_unique<juce::VSTPluginFormat>());
+    formats.push_back (std::make_unique<juce::VST3PluginFormat>());
 
     juce::AudioPluginFormat* chosenFormat = nullptr;
 
@@ -85,13 +96,22 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
     if (chosenFormat == nullptr)
         return fail (LoadFailureMessages::noCompatibleFormat());
 
+    // What the checker's instance could not do, this one would not do either; it is never made.
+    if (! check.created)
+        return fail (check.creationError.isNotEmpty() ? check.creationError : LoadFailureMessages::creationFailed (description.name));
+
+    if (&slot == &midiSlot && ! check.producesMidi)
+        return refuse (LoadFailureMessages::noMidiOutput());
+
+    const auto sampleRate = getSampleRate();
+    const auto blockSize = getBlockSize();
+    juce::String error;
+
+    // Created once, from the checked description: the formats' own scan would create it again.
     auto instance = chosenFormat->createInstanceFromDescription (description, sampleRate, blockSize, error);
 
     if (instance == nullptr)
         return fail (error.isNotEmpty() ? error : LoadFailureMessages::creationFailed (description.name));
-
-    if (&slot == &midiSlot && ! instance->producesMidi())
-        return refuse (LoadFailureMessages::noMidiOutput());
 
     requestStereoLayout (*instance);
 

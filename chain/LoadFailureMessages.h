@@ -34,6 +34,20 @@ public:
         return pluginName + VELMARIN_TEXT (" could not be started, and its format gave no reason. Check that it is installed completely and works in another host.").toString();
     }
 
+    /** Why a file was kept out of the host's process, after noDescription(). */
+    static juce::String crashedWhileLoading()   { return VELMARIN_TEXT ("It crashed while loading."); }
+    static juce::String didNotAnswer()          { return VELMARIN_TEXT ("It did not answer within 10 seconds."); }
+
+    static juce::String quitWhileLoading (int status)
+    {
+        return VELMARIN_TEXT ("It quit while loading (exit status ").toString() + juce::String (status) + ").";
+    }
+
+    static juce::String checkerMissing()
+    {
+        return VELMARIN_TEXT ("Velmarin could not run its plug-in check, which belongs to its installation. Please reinstall Velmarin.");
+    }
+
     /** A slot keeps its plug-in for the life of the instance. */
     static juce::String slotTaken (const juce::String& pluginName)
     {

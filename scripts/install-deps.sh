@@ -7,7 +7,7 @@ packages=(
     clang-14 libclang-rt-14-dev libfuzzer-14-dev
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
-    libasound2-dev libfreetype-dev libfontconfig1-dev
+    libasound2-dev libfreetype-dev libfontconfig1-dev libsndfile1-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     fonts-lobster fonts-dejavu-core
     xvfb xauth x11-apps imagemagick

@@ -1,7 +1,11 @@
 #include "chain/LoadFailureMessages.h"
+#include "chain/PluginCheck.h"
+#include "tests/support/BadPluginFiles.h"
 #include "tests/support/LoadingFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace velmarin::test
 {
@@ -21,6 +25,31 @@ namespace
         file.replaceWithText ("not a plug-in");
         return file;
     }
+
+    juce::MemoryBlock chainBlock (const juce::String& synthPath)
+    {
+        juce::XmlElement document ("ChainState");
+        document.setAttribute ("SynthFile", synthPath);
+        document.setAttribute ("SynthData", "4.AAAAA");
+        document.setAttribute ("SynthCapacity", 40);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (document, block);
+        return block;
+    }
+
+    void restore (VelmarinAudioProcessor& processor, const juce::MemoryBlock& block)
+    {
+        processor.restorePluginChain (block.getData(), (int) block.getSize());
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    struct TemporaryFolder
+    {
+        TemporaryFolder()   { folder.createDirectory(); }
+        ~TemporaryFolder()  { folder.deleteRecursively(); }
+
+        juce::File folder = juce::File::createTempFile ("plugin-files");
+    };
 }
 
 struct LoadFailureCase
@@ -131,6 +160,127 @@ INSTANTIATE_TEST_SUITE_P (Rows, FailedPluginInAProject, ::testing::Values (
     KeptOrDroppedCase { "notAnInstrument", Slot::synth, [] { return juce::String ("/usr/lib/vst3/ZamComp.vst3"); }, false },
     KeptOrDroppedCase { "noMidiOutputInMidiSlot", Slot::midi, [] { return juce::String ("/usr/lib/vst/Kars-vst.so"); }, false }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+class BadPluginFiles : public ::testing::TestWithParam<BadPluginFile> {};
+
+// A file that crashes, hangs or ends the process while it is opened does so in the checker's
+// process only: the host goes on, the alert says what happened in one more sentence, and a
+// project keeps the plug-in with its state for when a fixed version is installed.
+TEST_P (BadPluginFiles, CostAMessageAndNotTheHost)
+{
+    const TemporaryFolder temporary;
+    const juce::String path (GetParam().makePath (temporary.folder.getFullPathName().toStdString()));
+    const auto why = [] (BadPluginFile::Fate fate)
+    {
+        switch (fate)
+        {
+            case BadPluginFile::Fate::crashes:  return LoadFailureMessages::crashedWhileLoading();
+            case BadPluginFile::Fate::hangs:    return LoadFailureMessages::didNotAnswer();
+            case BadPluginFile::Fate::exits:    return LoadFailureMessages::quitWhileLoading (3);
+        }
+
+        return juce::String();
+    } (GetParam().fate);
+
+    const auto expectedMessage = LoadFailureMessages::noDescription() + "\n\n" + why;
+
+    {
+        LoadingFixture fixture;
+        restore (*fixture.processor, chainBlock (path));
+
+        ASSERT_EQ (fixture.alerts.size(), 1u);
+        EXPECT_EQ (fixture.alerts[0].title, "Fail to Load");
+        EXPECT_EQ (fixture.alerts[0].message, expectedMessage);
+        EXPECT_EQ (fixture.processor->synthSlot.instance, nullptr);
+
+        juce::MemoryBlock saved;
+        fixture.processor->getStateInformation (saved);
+        const auto reopened = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (reopened, nullptr);
+        EXPECT_EQ (reopened->getStringAttribute ("SynthFile"), path);
+        EXPECT_EQ (reopened->getStringAttribute ("SynthData"), "4.AAAAA");
+        EXPECT_EQ (reopened->getStringAttribute ("SynthCapacity"), "40");
+    }
+
+    LoadingFixture fixture;
+    fixture.processor->installPlugin (fixture.processor->synthSlot, path);
+
+    ASSERT_EQ (fixture.alerts.size(), 1u);
+    EXPECT_EQ (fixture.alerts[0].message, expectedMessage);
+    EXPECT_EQ (fixture.processor->synthSlot.instance, nullptr);
+    EXPECT_FALSE (fixture.processor->synthSlot.isReady());
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, BadPluginFiles, ::testing::ValuesIn (badPluginFiles()),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// Reopening a project does not run the check again for a file that has not changed; a file that
+// has changed, such as a fixed version installed over a crashing one, is checked again.
+TEST (PluginCheckCache, AnswersForAnUnchangedFileAndChecksAChangedOneAgain)
+{
+    const TemporaryFolder temporary;
+    const auto plugin = temporary.folder.getChildFile ("Synth.so");
+    const auto installedChecker = PluginCheck::getCheckerFile();
+    const auto loadAlert = [&plugin]
+    {
+        LoadingFixture fixture;
+        fixture.processor->installPlugin (fixture.processor->synthSlot, plugin.getFullPathName());
+        return fixture.alerts.empty() ? juce::String() : fixture.alerts[0].message;
+    };
+
+    ASSERT_TRUE (juce::File (LoadingFixture::vst2 ("CrashesInEntry")).copyFileTo (plugin));
+    EXPECT_TRUE (loadAlert().endsWith (LoadFailureMessages::crashedWhileLoading()));
+
+    // From here on only the cache can say that the file crashes.
+    PluginCheck::setCheckerFile (temporary.folder.getChildFile ("no-checker"));
+    EXPECT_TRUE (loadAlert().endsWith (LoadFailureMessages::crashedWhileLoading()));
+
+    ASSERT_TRUE (juce::File (LoadingFixture::vst2 ("ExampleSynth")).copyFileTo (plugin));
+    EXPECT_TRUE (loadAlert().endsWith (LoadFailureMessages::checkerMissing()));
+
+    PluginCheck::setCheckerFile (installedChecker);
+    EXPECT_EQ (loadAlert(), juce::String());
+}
+
+//==============================================================================
+class CreationCount : public ::testing::TestWithParam<const char*> {};
+
+// The hosted plug-in is created once per load in the host's process, from what the check
+// reported, whether the editor loads it or a project restores it.
+TEST_P (CreationCount, IsOnePerLoad)
+{
+    const TemporaryFolder temporary;
+    const auto log = temporary.folder.getChildFile ("creations.txt");
+    ASSERT_EQ (setenv ("VELMARIN_FIXTURE_CREATION_LOG", log.getFullPathName().toRawUTF8(), 1), 0);
+    const auto path = juce::String (VELMARIN_PLUGINS_DIR) + GetParam();
+    const auto creationsHere = [&log]
+    {
+        juce::StringArray lines;
+        log.readLines (lines);
+        const juce::String ourProcess ((int) getpid());
+        return (int) std::count (lines.begin(), lines.end(), ourProcess);
+    };
+
+    {
+        LoadingFixture fixture;
+        fixture.processor->installPlugin (fixture.processor->synthSlot, path);
+        ASSERT_NE (fixture.processor->synthSlot.instance, nullptr);
+        EXPECT_EQ (creationsHere(), 1) << "through the editor's load";
+    }
+
+    {
+        LoadingFixture fixture;
+        restore (*fixture.processor, chainBlock (path));
+        ASSERT_NE (fixture.processor->synthSlot.instance, nullptr);
+        EXPECT_EQ (creationsHere(), 2) << "through a restore";
+    }
+
+    unsetenv ("VELMARIN_FIXTURE_CREATION_LOG");
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, CreationCount, ::testing::Values ("/vst3/CountsCreations.vst3", "/vst/CountsCreations.so"),
+                          [] (const auto& info) { return std::string (info.index == 0 ? "vst3" : "vst2"); });
 
 TEST (PluginLoading, NothingHappensForAnEmptyPathOrAFilledSlot)
 {

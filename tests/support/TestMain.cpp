@@ -1,3 +1,5 @@
+#include "chain/PluginCheck.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -11,6 +13,8 @@ int main (int argc, char** argv)
     std::signal (SIGPIPE, SIG_IGN);
     ::testing::InitGoogleTest (&argc, argv);
     const juce::ScopedJuceInitialiser_GUI juce;
+    // The tests hold the plug-in's code outside its bundle.
+    velmarin::PluginCheck::setCheckerFile (juce::File (VELMARIN_CHECKER));
     const auto result = RUN_ALL_TESTS();
     juce::DeletedAtShutdown::deleteAll();
     return result;

@@ -1,5 +1,6 @@
 #include "ChainStateBlock.h"
 #include "StandardMidiFile.h"
+#include "tests/support/BadPluginFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -552,6 +553,52 @@ INSTANTIATE_TEST_SUITE_P (Projects, PartialChain, ::testing::Values (
                        { "velmarin-host: nothing could be played: the MIDI plug-in /nowhere/Gone.so did not load: not found; "
                          "the synth plug-in /nowhere/Gone.vst3 did not load: not found; the chain is saved in " } }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+class BadPluginFiles : public ToolTest, public ::testing::WithParamInterface<BadPluginFile> {};
+
+// A plug-in file that crashes, hangs or ends the process while it is opened is opened by
+// Velmarin's checker first: the tool says why in one line instead of dying. Named by the user it
+// ends the tool with status 1; named by a project, the chain plays without it and keeps it.
+TEST_P (BadPluginFiles, AreNamedInOneLine)
+{
+    const auto path = GetParam().makePath (folder);
+    const auto reason = [] (BadPluginFile::Fate fate) -> std::string
+    {
+        switch (fate)
+        {
+            case BadPluginFile::Fate::crashes:  return "did not load: it crashed while loading (SIG";
+            case BadPluginFile::Fate::hangs:    return "did not load: it did not answer within 10 seconds";
+            case BadPluginFile::Fate::exits:    return "did not load: it quit while loading (exit status 3)";
+        }
+
+        return {};
+    } (GetParam().fate);
+
+    const auto named = runTool (folder, { "--plugin", VELMARIN_BUNDLE, "--midi", vst3 ("ExampleArpeggiator"), "--synth", path,
+                                          "--out", (folder / "out.wav").string() });
+    EXPECT_EQ (named.exitCode, 1) << named.err;
+    ASSERT_EQ (linesOf (named.err).size(), 1u) << named.err;
+    EXPECT_EQ (linesOf (named.err)[0].rfind ("velmarin-host: the synth plug-in " + path + " " + reason, 0), 0u) << named.err;
+    EXPECT_FALSE (fs::exists (folder / "out.wav"));
+
+    const std::string document = "<ChainState ChainViewMode=\"2\" MidiFile=\"" + vst3 ("ExampleArpeggiator") + "\" SynthFile=\"" + path
+                               + "\" SynthData=\"3.AAAA\" SynthCapacity=\"40\"/>";
+    writeBytes (folder / "project.state", host::ChainStateBlock::frame (document).getBytes());
+    const auto savedPath = folder / "saved.state";
+    const auto reopened = runTool (folder, { "--plugin", VELMARIN_BUNDLE, "--load-state", (folder / "project.state").string(),
+                                             "--save-state", savedPath.string() });
+
+    EXPECT_EQ (reopened.exitCode, 0) << reopened.err;
+    EXPECT_NE (reopened.err.find ("velmarin-host: warning: the synth plug-in " + path + " " + reason), std::string::npos) << reopened.err;
+
+    const host::ChainStateBlock saved (readBytes (savedPath));
+    EXPECT_EQ (saved.getAttribute (host::ChainStateBlock::synthFile).value_or ("(none)"), path);
+    EXPECT_EQ (saved.getAttribute (host::ChainStateBlock::synthData).value_or ("(none)"), "3.AAAA");
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, BadPluginFiles, ::testing::ValuesIn (badPluginFiles()),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 // Without options the tool takes the plug-ins a setup puts into ~/.vst3.
 TEST_F (ToolTest, DefaultsToThePluginsInTheHomeFolder)

@@ -3,6 +3,7 @@
 #include "EventList.h"
 #include "HostApplication.h"
 #include "ParameterChanges.h"
+#include "tests/support/BadPluginFiles.h"
 #include "tests/support/SlotsSetting.h"
 #include "Vst3Module.h"
 #include "Vst3Plugin.h"
@@ -15,9 +16,13 @@
 #include <cmath>
 #include <set>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <unistd.h>
 
 namespace velmarin::test
 {
@@ -367,6 +372,62 @@ TEST (ChainState, AMissingPluginStaysInTheProject)
     EXPECT_EQ (attribute (saved, "SynthData"), "3.AAAA");
     EXPECT_EQ (attribute (saved, "SynthCapacity"), "40");
     EXPECT_EQ (attribute (saved, "MidiFile"), vst3 ("ExampleArpeggiator"));
+}
+
+class BadPluginFiles : public ::testing::TestWithParam<BadPluginFile> {};
+
+// A project whose synth crashes, hangs or ends the process while it is opened reopens in the
+// host, which goes on processing; the project keeps the plug-in, its state and its block size.
+TEST_P (BadPluginFiles, LeaveTheHostRunningAndThePluginInTheProject)
+{
+    const auto folder = std::filesystem::path (::testing::TempDir()) / ("bad-plugin-" + std::to_string (getpid()));
+    std::filesystem::create_directories (folder);
+    const auto path = GetParam().makePath (folder);
+
+    auto host = Instance::open();
+    const auto document = chainDocument (vst3 ("ExampleArpeggiator"), path,
+                                         "MidiData=\"0.\" SynthData=\"3.AAAA\" midi_plugin_max_params=\"26\" SynthCapacity=\"40\"");
+    ASSERT_TRUE (host.setState (frame (document)));
+
+    std::vector<float> left (256), right (256);
+    const float* inputs[] = { left.data(), right.data() };
+    float* outputs[] = { left.data(), right.data() };
+    EXPECT_EQ (host.plugin->process (inputs, 2, outputs, 2, 256, nullptr), kResultOk);
+
+    const auto saved = documentOf (host.getState());
+    EXPECT_EQ (attribute (saved, "SynthFile"), path);
+    EXPECT_EQ (attribute (saved, "SynthData"), "3.AAAA");
+    EXPECT_EQ (attribute (saved, "SynthCapacity"), "40");
+    EXPECT_EQ (attribute (saved, "MidiFile"), vst3 ("ExampleArpeggiator"));
+    std::filesystem::remove_all (folder);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, BadPluginFiles, ::testing::ValuesIn (badPluginFiles()),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// Opening a project creates its synth once in the host's process.
+TEST (ChainState, RestoreCreatesTheSynthOnce)
+{
+    const auto log = std::filesystem::path (::testing::TempDir()) / ("creations-" + std::to_string (getpid()) + ".txt");
+    std::filesystem::remove (log);
+    ASSERT_EQ (setenv ("VELMARIN_FIXTURE_CREATION_LOG", log.c_str(), 1), 0);
+
+    for (const auto* synth : { "/vst3/CountsCreations.vst3", "/vst/CountsCreations.so" })
+    {
+        auto host = Instance::open();
+        ASSERT_TRUE (host.setState (frame (chainDocument (vst3 ("ExampleArpeggiator"), std::string (VELMARIN_PLUGINS_DIR) + synth))));
+        EXPECT_NE (attribute (documentOf (host.getState()), "SynthCapacity"), "(missing)") << synth << " loaded";
+    }
+
+    unsetenv ("VELMARIN_FIXTURE_CREATION_LOG");
+    std::ifstream lines (log);
+    int creationsHere = 0;
+
+    for (std::string line; std::getline (lines, line);)
+        creationsHere += line == std::to_string (getpid()) ? 1 : 0;
+
+    EXPECT_EQ (creationsHere, 2) << "one for each format";
+    std::filesystem::remove (log);
 }
 
 // Hosts may keep processing while they restore a project: the first restore loads VST 2

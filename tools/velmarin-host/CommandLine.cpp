@@ -17,7 +17,8 @@ namespace
         "and reopens the chain as a project would, and plays a MIDI phrase through it.\n"
         "\n"
         "What to do (any combination, at least one):\n"
-        "  --out FILE.wav        render the phrase through the chain into a stereo WAV file\n"
+        "  --out FILE.wav        render the phrase through the chain into a stereo WAV file,\n"
+        "                        or a FLAC file when the name ends in .flac\n"
         "  --list-parameters     print the parameters the host sees, one a line: the edit\n"
         "                        controller's index, the parameter ID and the title, tab-separated\n"
         "  --save-state FILE     write the chain's state as a DAW stores it in a project\n"
@@ -37,7 +38,8 @@ namespace
         "  --seconds S           length of the render (default: the phrase and one second more)\n"
         "  --rate HZ             sample rate, 8000 to 384000 (default: 48000)\n"
         "  --block N             samples per process call, 1 to 8192 (default: 512)\n"
-        "  --bits 32|16          32-bit float (default) or 16-bit PCM samples\n"
+        "  --bits 32|16          32-bit float (default) or 16-bit PCM samples; FLAC holds\n"
+        "                        24 bits for 32\n"
         "\n"
         "  --info [PLUGIN.vst3]  print a plug-in's identity, buses and parameter count\n"
         "                        (default: the --plugin path)\n"
@@ -49,7 +51,12 @@ namespace
         "     or --synth or Velmarin itself did not load, a file could not be read or written)\n"
         "  2  the command line is wrong\n"
         "  3  no plug-in of the --load-state chain loaded, so nothing was played or listed;\n"
-        "     --save-state still writes the chain\n";
+        "     --save-state still writes the chain\n"
+        "\n"
+        "Each plug-in file is opened first by Velmarin's plug-in check, in a process of its own:\n"
+        "a file that crashes, hangs for 10 seconds or ends the process while it is opened is\n"
+        "named in one line (status 1, or a warning in a --load-state chain) instead of taking\n"
+        "the tool down.\n";
 
     bool parseNumber (const std::string& text, double& value)
     {
@@ -180,7 +187,7 @@ bool CommandLine::parse (const std::vector<std::string>& arguments, const std::s
         }
         else if (value == "32" || value == "16")
         {
-            options.sampleFormat = value == "32" ? WavWriter::SampleFormat::float32 : WavWriter::SampleFormat::pcm16;
+            options.sampleFormat = value == "32" ? AudioFileWriter::SampleFormat::float32 : AudioFileWriter::SampleFormat::pcm16;
         }
         else
         {

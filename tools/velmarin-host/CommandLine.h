@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WavWriter.h"
+#include "AudioFileWriter.h"
 
 #include <optional>
 #include <string>
@@ -37,7 +37,7 @@ public:
         std::optional<double> seconds;
         double sampleRate = 48000.0;
         int blockSize = 512;
-        WavWriter::SampleFormat sampleFormat = WavWriter::SampleFormat::float32;
+        AudioFileWriter::SampleFormat sampleFormat = AudioFileWriter::SampleFormat::float32;
     };
 
     /** Fills options from the arguments (without the program name); plug-in paths not given

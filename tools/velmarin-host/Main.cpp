@@ -118,7 +118,7 @@ namespace
         const auto& path = options.outputFile;
         std::string error;
 
-        WavWriter writer (options.sampleFormat, 2);
+        AudioFileWriter writer (options.sampleFormat, 2);
 
         if (! writer.open (path, (std::uint32_t) options.sampleRate, numFrames, error))
             return fail (error);
@@ -152,7 +152,7 @@ namespace
 
         summary << "Audio:         " << path << ", " << std::fixed << std::setprecision (2) << (double) numFrames / options.sampleRate
                 << " s at " << (int) options.sampleRate << " Hz, stereo "
-                << (options.sampleFormat == WavWriter::SampleFormat::float32 ? "32-bit float" : "16-bit PCM")
+                << AudioFileWriter::describe (options.sampleFormat, path)
                 << ", " << describePeak (peak) << '\n';
         return 0;
     }
@@ -186,6 +186,15 @@ namespace
             { SlotPluginCheck::Slot::synth, ChainStateBlock::synthFile },
         };
 
+        // Velmarin comes first: its checker opens the plug-ins before this process does.
+        const auto bundle = absolutePath (options.velmarinPlugin);
+        std::string checker;
+
+        if (const auto velmarin = VelmarinChain::loadVelmarin (bundle, error))
+            checker = VelmarinChain::findPluginCheck (*velmarin);
+        else
+            return fail (error);
+
         std::vector<SlotPluginCheck::Slot> slotsToFill;
         std::vector<std::string> warnings;
         std::string notLoaded;
@@ -198,7 +207,7 @@ namespace
             if (! path.has_value() || path->empty())
                 return fail ("the state file " + options.loadStateFile + " names no " + what);
 
-            const auto problem = SlotPluginCheck::findProblem (*path, slot);
+            const auto problem = SlotPluginCheck::findProblem (*path, slot, checker);
 
             if (! problem.has_value())
             {
@@ -219,7 +228,6 @@ namespace
                                                     : "; the chain plays without it and keeps it for when it is back"));
         }
 
-        const auto bundle = absolutePath (options.velmarinPlugin);
         auto chain = VelmarinChain::open (bundle, state, slotsToFill, options.sampleRate, options.blockSize, error);
 
         if (chain == nullptr)

@@ -49,7 +49,7 @@ namespace
     }
 }
 
-bool PhraseRenderer::render (Vst3Plugin& plugin, const MidiPhrase& phrase, std::uint64_t numFrames, WavWriter& writer,
+bool PhraseRenderer::render (Vst3Plugin& plugin, const MidiPhrase& phrase, std::uint64_t numFrames, AudioFileWriter& writer,
                              const ProgressCallback& progress, float& peak, std::string& errorMessage)
 {
     const auto blockSize = plugin.getMaxBlockSize();

@@ -2,7 +2,7 @@
 
 #include "MidiPhrase.h"
 #include "Vst3Plugin.h"
-#include "WavWriter.h"
+#include "AudioFileWriter.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,7 +24,7 @@ public:
     /** Renders numFrames frames into writer, which must be open for that many. Events after the
         end are left out. Reports the largest absolute sample value in peak.
     */
-    static bool render (Vst3Plugin& plugin, const MidiPhrase& phrase, std::uint64_t numFrames, WavWriter& writer,
+    static bool render (Vst3Plugin& plugin, const MidiPhrase& phrase, std::uint64_t numFrames, AudioFileWriter& writer,
                         const ProgressCallback& progress, float& peak, std::string& errorMessage);
 };
 

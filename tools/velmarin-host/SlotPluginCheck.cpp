@@ -2,9 +2,11 @@
 
 #include "Vst2Plugin.h"
 #include "Vst3Plugin.h"
+#include "chain/PluginCheckProcess.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 
 namespace velmarin::host
@@ -71,6 +73,46 @@ namespace
         return std::nullopt;
     }
 
+    bool endsWithEndLine (const std::string& report)
+    {
+        const std::string endLine = "end\n";
+        return report == endLine
+            || (report.size() > endLine.size() && report.compare (report.size() - endLine.size() - 1, std::string::npos, "\n" + endLine) == 0);
+    }
+
+    std::string nameOfSignal (int signal)
+    {
+        const char* abbreviation = sigabbrev_np (signal);
+        return abbreviation != nullptr ? "SIG" + std::string (abbreviation) : "signal " + std::to_string (signal);
+    }
+
+    // Only what would take the host down stops here; everything else the checks below say as
+    // Velmarin's own loading does.
+    std::optional<Problem> runChecker (const std::string& path, const std::string& checker)
+    {
+        using Ending = PluginCheckProcess::Ending;
+        const auto absolute = std::filesystem::absolute (path).lexically_normal().string();
+        const auto result = PluginCheckProcess::run (checker, absolute, SlotPluginCheck::timeLimitSeconds * 1000);
+
+        switch (result.ending)
+        {
+            case Ending::notStarted:
+                return unavailable ("Velmarin's plug-in check " + checker + " could not be run");
+            case Ending::crashed:
+                return unavailable ("it crashed while loading (" + nameOfSignal (result.status) + ")");
+            case Ending::timedOut:
+                return unavailable ("it did not answer within " + std::to_string (SlotPluginCheck::timeLimitSeconds) + " seconds");
+            case Ending::exited:
+            case Ending::finished:
+                break;
+        }
+
+        if (result.ending == Ending::exited || ! endsWithEndLine (result.report))
+            return unavailable ("it quit while loading (exit status " + std::to_string (result.status) + ")");
+
+        return std::nullopt;
+    }
+
     std::optional<Problem> checkVst3 (const std::string& path, Slot slot)
     {
         std::string error;
@@ -110,12 +152,15 @@ std::string SlotPluginCheck::describe (Slot slot)
     return slot == Slot::midi ? "MIDI plug-in" : "synth plug-in";
 }
 
-std::optional<SlotPluginCheck::Problem> SlotPluginCheck::findProblem (const std::string& path, Slot slot)
+std::optional<SlotPluginCheck::Problem> SlotPluginCheck::findProblem (const std::string& path, Slot slot, const std::string& checker)
 {
     std::error_code error;
 
     if (! std::filesystem::exists (path, error))
         return unavailable ("not found");
+
+    if (auto problem = runChecker (path, checker))
+        return problem;
 
     // Velmarin tries its VST 2 hosting first, then its VST3 hosting; each takes only the files
     // whose names end as its format's do.

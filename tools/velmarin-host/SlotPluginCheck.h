@@ -8,8 +8,9 @@ namespace velmarin::host
 
 /** Tries a plug-in on its own before it goes into one of Velmarin's slots, to say in plain words
     why it would not load there, for the reasons and in the order Velmarin's own loading has:
-    missing, no VST 2 or VST3 plug-in Velmarin can read, Velmarin itself, not an instrument,
-    unable to start, or, for the MIDI slot, without MIDI output.
+    missing, crashing, hanging or ending the process while it is opened (found by Velmarin's
+    plug-in check, in a child process), no VST 2 or VST3 plug-in Velmarin can read, Velmarin
+    itself, not an instrument, unable to start, or, for the MIDI slot, without MIDI output.
 */
 class SlotPluginCheck final
 {
@@ -35,9 +36,13 @@ public:
     static std::string describe (Slot slot);
 
     /** Why the plug-in at path cannot fill the slot, or nothing when nothing speaks against it.
-        The instance and its library are gone again when this returns.
+        The file enters this process only after the checker (Velmarin's velmarin-check) has
+        opened it safely. The instance and its library are gone again when this returns.
     */
-    static std::optional<Problem> findProblem (const std::string& path, Slot slot);
+    static std::optional<Problem> findProblem (const std::string& path, Slot slot, const std::string& checker);
+
+    /** The time Velmarin gives its checker, in seconds. */
+    static constexpr int timeLimitSeconds = 10;
 };
 
 } // namespace velmarin::host

@@ -1,6 +1,7 @@
 #include "VelmarinChain.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace velmarin::host
 {
@@ -78,9 +79,7 @@ std::unique_ptr<Vst3Plugin> VelmarinChain::createInstance (const std::shared_ptr
     return instance;
 }
 
-std::unique_ptr<VelmarinChain> VelmarinChain::open (const std::string& bundlePath, const ChainStateBlock& state,
-                                                    const std::vector<SlotPluginCheck::Slot>& slotsToFill,
-                                                    double sampleRate, int blockSize, std::string& errorMessage)
+std::shared_ptr<Vst3Module> VelmarinChain::loadVelmarin (const std::string& bundlePath, std::string& errorMessage)
 {
     std::string error;
     std::shared_ptr<Vst3Module> module = Vst3Module::load (bundlePath, error);
@@ -98,6 +97,24 @@ std::unique_ptr<VelmarinChain> VelmarinChain::open (const std::string& bundlePat
         errorMessage = bundlePath + " is not Velmarin";
         return nullptr;
     }
+
+    return module;
+}
+
+std::string VelmarinChain::findPluginCheck (const Vst3Module& velmarin)
+{
+    return (std::filesystem::path (velmarin.getLibraryPath()).parent_path() / "velmarin-check").string();
+}
+
+std::unique_ptr<VelmarinChain> VelmarinChain::open (const std::string& bundlePath, const ChainStateBlock& state,
+                                                    const std::vector<SlotPluginCheck::Slot>& slotsToFill,
+                                                    double sampleRate, int blockSize, std::string& errorMessage)
+{
+    std::string error;
+    const auto module = loadVelmarin (bundlePath, errorMessage);
+
+    if (module == nullptr)
+        return nullptr;
 
     std::vector<std::uint8_t> saved;
 

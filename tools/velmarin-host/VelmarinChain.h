@@ -28,6 +28,14 @@ public:
                                                 const std::vector<SlotPluginCheck::Slot>& slotsToFill,
                                                 double sampleRate, int blockSize, std::string& errorMessage);
 
+    /** Velmarin's module, or nullptr and a one-line errorMessage when it does not load or is not
+        Velmarin.
+    */
+    static std::shared_ptr<Vst3Module> loadVelmarin (const std::string& bundlePath, std::string& errorMessage);
+
+    /** The plug-in checker that ships in Velmarin's bundle, beside its module. */
+    static std::string findPluginCheck (const Vst3Module& velmarin);
+
     /** The reopened instance, prepared for the rate and block size given to open(). */
     Vst3Plugin& getPlugin() noexcept    { return *plugin; }
 
