@@ -13,6 +13,15 @@
 #include <iostream>
 #include <optional>
 
+// The hosted modules (Velmarin and the plug-ins it hosts) are unloaded before the process ends.
+// LeakSanitizer would then scan the thread storage their threads left behind, which no longer
+// exists, and its tracer can fault on it; thread storage is not scanned here, as in the tests
+// that load the bundle through our own host.
+extern "C" __attribute__ ((visibility ("default"))) const char* __lsan_default_options()
+{
+    return "use_tls=0";
+}
+
 namespace velmarin::test
 {
 namespace
