@@ -21,17 +21,47 @@ namespace
     using namespace Steinberg;
 
     constexpr int32 blockSize = 128;
+
+    /** A plug-in file opened and prepared at 48 kHz in blocks of blockSize, or null with the
+        reason in error.
+    */
+    std::unique_ptr<Vst3Plugin> openPrepared (const std::string& path, std::string& error)
+    {
+        std::shared_ptr<Vst3Module> module = Vst3Module::load (path, error);
+        auto plugin = module != nullptr ? Vst3Plugin::create (module, Vst3Plugin::firstAudioModuleClass, error) : nullptr;
+
+        if (plugin != nullptr && ! plugin->prepare (48000.0, blockSize, error))
+            plugin.reset();
+
+        return plugin;
+    }
+
+    std::string examplePlugin (const std::string& name)
+    {
+        return std::string (VELMARIN_PLUGINS_DIR) + "/vst3/" + name + ".vst3";
+    }
+
+    /** The built bundle holding the example arpeggiator and synth, as a project reopens it. */
+    std::unique_ptr<Vst3Plugin> openExampleChain (std::string& error)
+    {
+        auto plugin = openPrepared (VELMARIN_BUNDLE, error);
+
+        if (plugin != nullptr
+            && ! plugin->setState (frame ("<ChainState ChainViewMode=\"0\" MidiFile=\"" + examplePlugin ("ExampleArpeggiator")
+                                          + "\" SynthFile=\"" + examplePlugin ("ExampleSynth") + "\"/>"),
+                                   error))
+            plugin.reset();
+
+        return plugin;
+    }
 }
 
 // With both slots empty the chain is transparent: audio and MIDI come back as they went in.
 TEST (PluginProcess, EmptyChainReturnsInputAndMidiUnchanged)
 {
     std::string error;
-    std::shared_ptr<Vst3Module> module = Vst3Module::load (VELMARIN_BUNDLE, error);
-    ASSERT_NE (module, nullptr) << error;
-    auto plugin = Vst3Plugin::create (module, Vst3Plugin::firstAudioModuleClass, error);
+    auto plugin = openPrepared (VELMARIN_BUNDLE, error);
     ASSERT_NE (plugin, nullptr) << error;
-    ASSERT_TRUE (plugin->prepare (48000.0, blockSize, error)) << error;
 
     std::vector<float> left (blockSize), right (blockSize), outLeft (blockSize), outRight (blockSize);
 
@@ -76,17 +106,8 @@ TEST (PluginProcess, EmptyChainReturnsInputAndMidiUnchanged)
 TEST (PluginProcess, AFilledChainProcessesWithoutAllocating)
 {
     std::string error;
-    std::shared_ptr<Vst3Module> module = Vst3Module::load (VELMARIN_BUNDLE, error);
-    ASSERT_NE (module, nullptr) << error;
-    auto plugin = Vst3Plugin::create (module, Vst3Plugin::firstAudioModuleClass, error);
+    auto plugin = openExampleChain (error);
     ASSERT_NE (plugin, nullptr) << error;
-    ASSERT_TRUE (plugin->prepare (48000.0, blockSize, error)) << error;
-
-    const std::string plugins = VELMARIN_PLUGINS_DIR;
-    ASSERT_TRUE (plugin->setState (frame ("<ChainState ChainViewMode=\"0\" MidiFile=\"" + plugins + "/vst3/ExampleArpeggiator.vst3\""
-                                          " SynthFile=\"" + plugins + "/vst3/ExampleSynth.vst3\"/>"),
-                                   error))
-        << error;
 
     std::vector<float> left (blockSize), right (blockSize), outLeft (blockSize), outRight (blockSize);
     const float* inputs[] = { left.data(), right.data() };
@@ -132,17 +153,8 @@ TEST_P (Bypass, LeavesNoNoteSoundingAfterTheHostLetGo)
     constexpr int bypassOnBlock = 60, bypassOffBlock = 120, numBlocks = 600;
 
     std::string error;
-    std::shared_ptr<Vst3Module> module = Vst3Module::load (VELMARIN_BUNDLE, error);
-    ASSERT_NE (module, nullptr) << error;
-    auto plugin = Vst3Plugin::create (module, Vst3Plugin::firstAudioModuleClass, error);
+    auto plugin = openExampleChain (error);
     ASSERT_NE (plugin, nullptr) << error;
-    ASSERT_TRUE (plugin->prepare (48000.0, blockSize, error)) << error;
-
-    const std::string plugins = VELMARIN_PLUGINS_DIR;
-    ASSERT_TRUE (plugin->setState (frame ("<ChainState ChainViewMode=\"0\" MidiFile=\"" + plugins + "/vst3/ExampleArpeggiator.vst3\""
-                                          " SynthFile=\"" + plugins + "/vst3/ExampleSynth.vst3\"/>"),
-                                   error))
-        << error;
 
     Vst::ParamID bypassId = Vst::kNoParamId;
 
@@ -231,30 +243,12 @@ INSTANTIATE_TEST_SUITE_P (Releases, Bypass, ::testing::Values (
 // arpeggiator's output events handed to the synth.
 TEST (PluginProcess, TheChainPlaysExactlyWhatItsPluginsPlayHostedDirectly)
 {
-    const std::string plugins = VELMARIN_PLUGINS_DIR;
     std::string error;
-
-    const auto open = [&error] (const std::string& path)
-    {
-        std::shared_ptr<Vst3Module> module = Vst3Module::load (path, error);
-        auto plugin = module != nullptr ? Vst3Plugin::create (module, Vst3Plugin::firstAudioModuleClass, error) : nullptr;
-
-        if (plugin != nullptr && ! plugin->prepare (48000.0, blockSize, error))
-            plugin.reset();
-
-        return plugin;
-    };
-
-    auto velmarin = open (VELMARIN_BUNDLE);
+    auto velmarin = openExampleChain (error);
     ASSERT_NE (velmarin, nullptr) << error;
-    ASSERT_TRUE (velmarin->setState (frame ("<ChainState ChainViewMode=\"2\" MidiFile=\"" + plugins + "/vst3/ExampleArpeggiator.vst3\""
-                                            " SynthFile=\"" + plugins + "/vst3/ExampleSynth.vst3\"/>"),
-                                     error))
-        << error;
-
-    auto arpeggiator = open (plugins + "/vst3/ExampleArpeggiator.vst3");
+    auto arpeggiator = openPrepared (examplePlugin ("ExampleArpeggiator"), error);
     ASSERT_NE (arpeggiator, nullptr) << error;
-    auto synth = open (plugins + "/vst3/ExampleSynth.vst3");
+    auto synth = openPrepared (examplePlugin ("ExampleSynth"), error);
     ASSERT_NE (synth, nullptr) << error;
 
     std::vector<float> chainLeft (blockSize), chainRight (blockSize), directLeft (blockSize), directRight (blockSize);
