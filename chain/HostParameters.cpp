@@ -92,6 +92,10 @@ bool VelmarinAudioProcessor::restorePluginChain (const void* data, int sizeInByt
         return false;
     }
 
+    // The editor may be filling an empty slot on the message thread meanwhile: the slots are
+    // looked at, and published, as they are under the slot lock.
+    const ScopedSlotLock sl (*this);
+
     if (midiSlot.instance == nullptr || synthSlot.instance == nullptr || hostParametersCreated)
         return false;
 

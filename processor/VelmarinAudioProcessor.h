@@ -121,8 +121,10 @@ public:
     /** State shared with the editor and its panels; never saved. */
     juce::ValueTree uiState;
 
-    /** True once the hosted plug-ins' parameters are published to the host; never reset. */
-    bool hostParametersCreated = false;
+    /** True once the hosted plug-ins' parameters are published to the host; never reset. A
+        restore on the host's thread sets it while the editor reads it.
+    */
+    std::atomic<bool> hostParametersCreated { false };
 
     /** Host-parameter places reserved for each hosted plug-in; 0 until the first save fixes them.
         A save on the host's worker thread and a load from the editor may fix them at once.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace velmarin::test
@@ -112,6 +113,15 @@ namespace
         juce::XmlElement document (ChainStateDocument::rootTag());
         document.setAttribute (ChainStateDocument::synthFile(), file);
         document.setAttribute (ChainStateDocument::synthData(), data);
+        juce::MemoryBlock block;
+        ChainStateDocument::write (document, block);
+        return block;
+    }
+
+    juce::MemoryBlock midiDocument (const juce::String& file)
+    {
+        juce::XmlElement document (ChainStateDocument::rootTag());
+        document.setAttribute (ChainStateDocument::midiFile(), file);
         juce::MemoryBlock block;
         ChainStateDocument::write (document, block);
         return block;
@@ -292,6 +302,51 @@ TEST (ChainThreads, SaveWhileARestoreKeepsAPluginMissing)
         ASSERT_EQ (afterwards.data, goneState);
     }
 }
+
+// The host restores a project naming the MIDI plug-in already in its slot, on its own thread,
+// while the editor loads a synth into the empty slot. The restore publishes the parameters when it
+// finds both slots filled, and then both blocks whole; otherwise it publishes nothing. Each round
+// starts the restore a little later, so that it meets the load at every stage.
+class RestoreWhileTheEditorFillsAnEmptySlot : public ::testing::TestWithParam<std::pair<const char*, int>> {};
+
+TEST_P (RestoreWhileTheEditorFillsAnEmptySlot, PublishesBothSlotsOrNothing)
+{
+    const auto [format, rounds] = GetParam();
+    const auto isVst3 = juce::String (format) == "vst3";
+    const auto arpeggiator = isVst3 ? LoadingFixture::vst3 ("ExampleArpeggiator") : LoadingFixture::vst2 ("ExampleArpeggiator");
+    const auto synth = isVst3 ? LoadingFixture::vst3 ("ExampleSynth") : LoadingFixture::vst2 ("ExampleSynth");
+    const auto block = midiDocument (arpeggiator);
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        LoadingFixture fixture;
+        auto& processor = *fixture.processor;
+        processor.installPlugin (processor.midiSlot, arpeggiator);
+
+        std::atomic<bool> restored { false }, published { false };
+
+        std::thread host ([&]
+        {
+            std::this_thread::sleep_for (std::chrono::microseconds ((round % 16) * 200));
+            published = processor.restorePluginChain (block.getData(), (int) block.getSize());
+            restored = true;
+        });
+
+        processor.installPlugin (processor.synthSlot, synth);
+        joinServingMessages (host, restored);
+        deliverPendingMessages();
+
+        ASSERT_TRUE (fixture.alerts.empty()) << fixture.alerts.front().message;
+        ASSERT_TRUE (processor.synthSlot.isReady()) << "round " << round;
+        ASSERT_EQ (published.load(), processor.hostParametersCreated.load()) << "round " << round;
+
+        // The project fixes no block sizes: the blocks are their headers.
+        ASSERT_EQ (processor.getParameters().size(), published ? 2 * ParameterLayout::headersPerBlock : 0) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, RestoreWhileTheEditorFillsAnEmptySlot, ::testing::Values (std::pair ("vst2", 200), std::pair ("vst3", 20)),
+                          [] (const auto& info) { return std::string (info.param.first); });
 
 // The host restores a project and prepares the chain on two threads while its autosave runs on a
 // third: the plug-in in the slot is never asked for its state while it is given one or prepared,
