@@ -11,7 +11,7 @@ packages=(
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     fonts-lobster fonts-dejavu-core
     xvfb xauth x11-apps imagemagick
-    dpf-plugins-vst zam-plugins ardour
+    dpf-plugins-vst zam-plugins amsynth ardour
     valgrind strace python3
 )
 

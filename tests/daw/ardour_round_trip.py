@@ -22,6 +22,12 @@ binding, and a value Ardour sets on the slot bound to the synth's volume must re
 master bus gets quieter and the synth's state, and only it, changes in the project Ardour saves,
 and stays so through another reopen.
 
+A project whose synth is a broken file (the first 64 KiB of a Debian VST 2 synth, what an
+interrupted copy leaves, under the synth's name) must reopen in Ardour, which survives it.
+Velmarin's check keeps the file out of Ardour's process; the project keeps the synth and its state
+byte for byte, the chain is silent without the synth, and the MIDI plug-in's slots are where they
+were with the synth present.
+
 Ardour runs with its settings, caches and home folder inside the work folder, so no user's Ardour
 settings are read or touched. A failed run keeps the work folder and names it.
 """
@@ -49,6 +55,9 @@ AUTOMATIC_SLOT_COUNT = 512
 AUTOMATED_PARAMETER = "Volume"
 AUTOMATED_VALUE = 0.5
 AUDIBLE_DROP_DB = 3.0
+# A real synth of which the broken case keeps only the first 64 KiB, and the cases that are silent.
+DEBIAN_SYNTH = "/usr/lib/vst/Nekobi-vst.so"
+SILENT_CASES = ("empty", "truncatedSynth")
 
 
 class RoundTripFailure(Exception):
@@ -57,10 +66,12 @@ class RoundTripFailure(Exception):
 
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--case", required=True, choices=["vst3", "vst2", "empty", "vst3Slots", "vst3SlotsOff"],
+    parser.add_argument("--case", required=True, choices=["vst3", "vst2", "empty", "vst3Slots", "vst3SlotsOff",
+                                                               "truncatedSynth"],
                         help="the example chain in VST3 form, in VST 2 form, no chain (all three without a "
                              "settings file), or the example chain in VST3 form with 128 automation slots set "
-                             "or with slots set off")
+                             "or with slots set off, or the VST3 arpeggiator with a truncated copy of a "
+                             "Debian synth")
     parser.add_argument("--ardour-lua", required=True)
     parser.add_argument("--vst3-scanner", required=True)
     parser.add_argument("--session-script", required=True)
@@ -212,6 +223,25 @@ def chain_document(midi_plugin, synth_plugin):
     return b"VC2!" + struct.pack("<I", len(document)) + document + b"\0"
 
 
+def with_synth_file(component_state, synth_plugin):
+    """The same framed chain with another synth file named in it."""
+    if component_state[:4] != b"VC2!":
+        raise RoundTripFailure("velmarin-host saved a state that is not a framed chain")
+    (length,) = struct.unpack_from("<I", component_state, 4)
+    document = component_state[8:8 + length].decode("utf-8")
+    start = document.index('SynthFile="') + len('SynthFile="')
+    document = (document[:start] + synth_plugin + document[document.index('"', start):]).encode("utf-8")
+    return b"VC2!" + struct.pack("<I", len(document)) + document + component_state[8 + length:]
+
+
+def truncated_copy(original, folder):
+    """What an interrupted copy leaves of a plug-in: its first 64 KiB, under its own name."""
+    folder.mkdir(parents=True, exist_ok=True)
+    copy = folder / Path(original).name
+    copy.write_bytes(Path(original).read_bytes()[:64 * 1024])
+    return copy
+
+
 def describe_difference(expected, actual):
     if len(expected) != len(actual):
         return f"{len(actual)} bytes instead of {len(expected)}"
@@ -262,7 +292,7 @@ def round_trip(arguments, work):
     created, create_log = ardour("create")
 
     given = None
-    if arguments.case in ("vst3", "vst3Slots", "vst3SlotsOff"):
+    if arguments.case in ("vst3", "vst3Slots", "vst3SlotsOff", "truncatedSynth"):
         plugins = Path(arguments.plugins_dir) / "vst3"
         state_file = work / "chain.state"
         run([arguments.host_tool, "--plugin", bundle,
@@ -270,6 +300,8 @@ def round_trip(arguments, work):
              "--save-state", str(state_file)],
             work / "save-state.log", environment, "velmarin-host --save-state")
         given = state_file.read_bytes()
+        if arguments.case == "truncatedSynth":
+            given = with_synth_file(given, str(truncated_copy(DEBIAN_SYNTH, work / "broken")))
         put_state_into_session(session_file, plugin_name, class_id, given)
     elif arguments.case == "vst2":
         plugins = Path(arguments.plugins_dir) / "vst"
@@ -300,10 +332,10 @@ def round_trip(arguments, work):
     print(f"  parameters Ardour lists on creation: {int(single_result(created, 'parameter-count', create_log))}, "
           f"after the reopen: {count}")
 
-    if arguments.case == "empty" and peak > SILENT_DBFS:
-        raise RoundTripFailure(f"an empty Velmarin is not silent after the reopen: the master bus peaked at "
+    if arguments.case in SILENT_CASES and peak > SILENT_DBFS:
+        raise RoundTripFailure(f"{describe_case(arguments.case)} is not silent after the reopen: the master bus peaked at "
                                f"{peak:.1f} dBFS; the session is {session_file}, the log {play_log}")
-    if arguments.case != "empty" and not peak > AUDIBLE_DBFS:
+    if arguments.case not in SILENT_CASES and not peak > AUDIBLE_DBFS:
         raise RoundTripFailure(f"the reopened chain is silent: the master bus peaked at {peak:.1f} dBFS "
                                f"(at least {AUDIBLE_DBFS:.0f} expected); the session is {session_file}, "
                                f"the log {play_log}")
@@ -326,6 +358,35 @@ def round_trip(arguments, work):
     if arguments.case in ("vst3", "vst3Slots"):
         check_slots(arguments, work, environment, bundle, slot_count, session_file, plugin_name,
                     created_count, names, peak, saved, ardour)
+    if arguments.case == "truncatedSynth":
+        check_midi_block(arguments, work, environment, bundle, slot_count, session_file, plugin_name)
+
+
+def check_midi_block(arguments, work, environment, bundle, slot_count, session_file, plugin_name):
+    """The MIDI plug-in's slots in the project Ardour saved without the synth are the slots the
+    chain had with the synth, as a host that re-reads titles (velmarin-host) lists them."""
+    write_slots_setting(work / "tool-config", slot_count)
+    tool_environment = dict(environment, XDG_CONFIG_HOME=str(work / "tool-config"))
+    saved_file = work / "saved.state"
+    saved_file.write_bytes(component_state_in_session(session_file, plugin_name))
+
+    def titles(state_file, log_name):
+        log = work / log_name
+        return listed_titles(run([arguments.host_tool, "--plugin", bundle, "--load-state", str(state_file),
+                                  "--list-parameters"], log, tool_environment, "velmarin-host --list-parameters"),
+                             log), log
+
+    with_synth, _ = titles(work / "chain.state", "list-with-synth.log")
+    without_synth, log = titles(saved_file, "list-saved.log")
+    midi_block = int(chain_attributes(saved_file.read_bytes(), "the saved chain")[0]["midi_plugin_max_params"])
+    unbound = [f"Slot {i + 1} (unused)" for i in range(slot_count)] + ["Bypass"]
+    bound = [i for i, title in enumerate(without_synth) if title != unbound[i]]
+
+    print(f"  the MIDI plug-in's block: {midi_block} slots; bound without the synth: {len(bound)}, "
+          f"all within the block and titled as with the synth")
+    if without_synth[:midi_block] != with_synth[:midi_block] or not bound or any(i >= midi_block for i in bound):
+        raise RoundTripFailure(f"the MIDI plug-in's slots in the project Ardour saved without the synth are not "
+                               f"the ones it had with the synth (the first {midi_block}); see {log}")
 
 
 def check_slots(arguments, work, environment, bundle, slot_count, session_file, plugin_name,
@@ -405,7 +466,8 @@ def describe_case(case):
             "vst2": "the example chain in VST 2 form, no settings file",
             "empty": "an empty Velmarin, no settings file",
             "vst3Slots": "the example chain in VST3 form, 128 automation slots set",
-            "vst3SlotsOff": "the example chain in VST3 form, automation slots set off"}[case]
+            "vst3SlotsOff": "the example chain in VST3 form, automation slots set off",
+            "truncatedSynth": "the VST3 arpeggiator with a truncated copy of a Debian synth, no settings file"}[case]
 
 
 def main():

@@ -1,11 +1,15 @@
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/XErrorCounter.h"
 
+#include <cstdlib>
+
 namespace velmarin::test
 {
 
 namespace
 {
+    const juce::File amsynth ("/usr/lib/vst/amsynth_vst.so");
+
     /** Opens the editor in a window of its own, lets it settle and closes it again. */
     void openAndClose (EditorFixture& fixture)
     {
@@ -41,6 +45,35 @@ TEST (EditorOnABareDisplay, OpeningAndClosingRaisesNoXError)
         openAndClose (fixture);
 
     EXPECT_EQ (counter.errors(), std::vector<std::string>());
+}
+
+// A hosted plug-in built on GTK sets an X error handler of its own that ends the process at the
+// first error on any display, ours included. The toolkit keeps what it allocates to the end of the
+// process, so the chain runs in a child process that leaves without the leak check.
+TEST (EditorOnABareDisplay, AChainWithAGtkSynthOpensAndCloses)
+{
+    if (! amsynth.existsAsFile())
+        GTEST_SKIP() << "Debian's amsynth is not installed";
+
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    EXPECT_EXIT (
+        {
+            EditorFixture fixture;
+            fixture.loadMidi ("ExampleArpeggiator");
+            fixture.processor->installPlugin (fixture.processor->synthSlot, amsynth.getFullPathName());
+
+            if (! fixture.alerts.empty() || fixture.processor->synthSlot.instance == nullptr)
+                std::_Exit (2);
+
+            fixture.processor->setViewMode (2);
+
+            for (auto round = 0; round < 3; ++round)
+                openAndClose (fixture);
+
+            std::_Exit (::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode (0), "");
 }
 
 } // namespace velmarin::test

@@ -3,6 +3,7 @@
 #include "tests/support/BadPluginFiles.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -383,6 +384,42 @@ INSTANTIATE_TEST_SUITE_P (Settings, RenderedPhrase, ::testing::Values (
     RenderCase { "vst2Examples", vst2 ("ExampleArpeggiator"), vst2 ("ExampleSynth"), 48000, 512, 32 },
     RenderCase { "vst3ArpeggiatorIntoDebianVst2Synth", vst3 ("ExampleArpeggiator"), debianVst2Synth, 48000, 256, 32 }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// A file name ending in .flac gets FLAC with the samples the 16-bit WAV of the same render holds;
+// the WAV keeps its plain layout: a 16-byte format chunk, then the data.
+TEST_F (ToolTest, FlacByExtensionHoldsTheSamplesOfTheWav)
+{
+    const auto render = [this] (const fs::path& path)
+    {
+        const auto run = runTool (folder, chainArguments() + std::vector<std::string> { "--seconds", "2", "--bits", "16", "--out", path.string() });
+        EXPECT_EQ (run.exitCode, 0) << run.err;
+        EXPECT_NE (run.err.find (path.extension() == ".flac" ? "16-bit FLAC" : "16-bit PCM"), std::string::npos) << run.err;
+    };
+
+    const auto wavPath = folder / "render.wav";
+    const auto flacPath = folder / "render.flac";
+    render (wavPath);
+    render (flacPath);
+
+    const auto wavBytes = readBytes (wavPath);
+    ASSERT_GT (wavBytes.size(), 44u);
+    EXPECT_EQ (std::string (wavBytes.begin() + 12, wavBytes.begin() + 16), "fmt ");
+    EXPECT_EQ (littleEndian (wavBytes, 16, 4), 16u);
+    EXPECT_EQ (std::string (wavBytes.begin() + 36, wavBytes.begin() + 40), "data");
+    EXPECT_EQ (littleEndian (wavBytes, 40, 4), wavBytes.size() - 44);
+
+    SF_INFO info {};
+    auto* flac = sf_open (flacPath.c_str(), SFM_READ, &info);
+    ASSERT_NE (flac, nullptr) << sf_strerror (nullptr);
+    EXPECT_EQ (info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    EXPECT_EQ (info.channels, 2);
+    std::vector<short> samples ((std::size_t) info.frames * 2);
+    EXPECT_EQ (sf_readf_short (flac, samples.data(), info.frames), info.frames);
+    sf_close (flac);
+
+    ASSERT_EQ (samples.size() * 2, wavBytes.size() - 44);
+    EXPECT_EQ (std::memcmp (samples.data(), wavBytes.data() + 44, wavBytes.size() - 44), 0);
+}
 
 //==============================================================================
 // What a DAW does with a project: save it, open it again later. The reopened chain publishes
