@@ -3,6 +3,7 @@
 // Velmarin.
 
 #include "bench/OperationCounter.h"
+#include "ParameterChanges.h"
 #include "VelmarinChain.h"
 #include "Vst3Module.h"
 #include "Vst3Plugin.h"
@@ -53,16 +54,63 @@ namespace
         return plugin;
     }
 
-    /** Output channels and a held chord, the same for both ways. */
+    /** Six parameters a host automates, three of each example plug-in, by the titles both ways
+        show: Velmarin publishes the hosted plug-ins' own parameters.
+    */
+    const std::vector<std::string> automatedTitles { "Gate", "Swing", "Velocity", "Cutoff", "Resonance", "Detune" };
+
+    /** The identifiers of the parameters of plugin with these titles; empty unless all are found. */
+    std::vector<Steinberg::Vst::ParamID> findParameters (const Vst3Plugin& plugin, const std::vector<std::string>& titles)
+    {
+        std::vector<Steinberg::Vst::ParamID> ids;
+
+        for (const auto& title : titles)
+        {
+            for (Steinberg::int32 i = 0; i < plugin.getParameterCount(); ++i)
+            {
+                Vst3Plugin::ParameterInfo info;
+
+                if (plugin.getParameterInfo (i, info) && info.title == title)
+                {
+                    ids.push_back (info.id);
+                    break;
+                }
+            }
+        }
+
+        return ids.size() == titles.size() ? ids : std::vector<Steinberg::Vst::ParamID>();
+    }
+
+    /** Output channels and a held chord, the same for both ways, and when automated, a new value
+        for each automated parameter on every block, as a host sends a moving automation lane.
+    */
     struct Block
     {
-        explicit Block (int size) : left ((size_t) size), right ((size_t) size) {}
+        Block (int size, bool automatedIn) : left ((size_t) size), right ((size_t) size), automated (automatedIn) {}
 
         std::vector<float> left, right;
         float* outputs[2] { left.data(), right.data() };
         EventList chord { 8 };
         EventList empty { 1 };
         bool chordSent = false;
+        const bool automated;
+        int blockIndex = 0;
+
+        /** Clears changes and, when automated, adds this block's value for each of ids. */
+        ParameterChanges* nextChanges (ParameterChanges& changes, const std::vector<Steinberg::Vst::ParamID>& ids) const
+        {
+            changes.clear();
+
+            if (! automated)
+                return nullptr;
+
+            const auto value = 0.25 + 0.5 * (double) (blockIndex % 64) / 64.0;
+
+            for (auto id : ids)
+                changes.addChange (id, 0, value);
+
+            return &changes;
+        }
 
         EventList& nextEvents()
         {
@@ -83,6 +131,8 @@ namespace
     struct DirectChain
     {
         std::unique_ptr<Vst3Plugin> arpeggiator, synth;
+        std::vector<Steinberg::Vst::ParamID> arpeggiatorIds, synthIds;
+        ParameterChanges arpeggiatorChanges { 8, 1 }, synthChanges { 8, 1 };
         std::string error;
 
         DirectChain()
@@ -91,12 +141,24 @@ namespace
 
             if (arpeggiator != nullptr)
                 synth = createPlugin (pluginPath ("vst3/ExampleSynth.vst3"), error);
+
+            if (synth != nullptr)
+            {
+                const std::vector<std::string> arpeggiatorTitles (automatedTitles.begin(), automatedTitles.begin() + 3);
+                const std::vector<std::string> synthTitles (automatedTitles.begin() + 3, automatedTitles.end());
+                arpeggiatorIds = findParameters (*arpeggiator, arpeggiatorTitles);
+                synthIds = findParameters (*synth, synthTitles);
+
+                if (arpeggiatorIds.empty() || synthIds.empty())
+                    error = "the example plug-ins lack a parameter the automation needs";
+            }
         }
 
         void process (Block& block, int numSamples)
         {
-            arpeggiator->process (nullptr, 0, block.outputs, 2, numSamples, &block.nextEvents());
-            synth->process (nullptr, 0, block.outputs, 2, numSamples, &arpeggiator->getOutputEvents());
+            arpeggiator->process (nullptr, 0, block.outputs, 2, numSamples, &block.nextEvents(), block.nextChanges (arpeggiatorChanges, arpeggiatorIds));
+            synth->process (nullptr, 0, block.outputs, 2, numSamples, &arpeggiator->getOutputEvents(), block.nextChanges (synthChanges, synthIds));
+            ++block.blockIndex;
         }
     };
 
@@ -107,6 +169,8 @@ namespace
     struct VelmarinWith
     {
         std::unique_ptr<VelmarinChain> chain;
+        std::vector<Steinberg::Vst::ParamID> ids;
+        ParameterChanges changes { 8, 1 };
         std::string error;
 
         VelmarinWith()
@@ -116,11 +180,20 @@ namespace
                                          ChainStateBlock::forPlugins (pluginPath ("vst3/ExampleArpeggiator.vst3"),
                                                                       pluginPath ("vst3/ExampleSynth.vst3")),
                                          bothSlots, sampleRate, maxBlockSize, error);
+
+            if (chain != nullptr && slotCount == 0)
+            {
+                ids = findParameters (chain->getPlugin(), automatedTitles);
+
+                if (ids.empty())
+                    error = "Velmarin does not publish a parameter the automation needs";
+            }
         }
 
         void process (Block& block, int numSamples)
         {
-            chain->getPlugin().process (nullptr, 0, block.outputs, 2, numSamples, &block.nextEvents());
+            chain->getPlugin().process (nullptr, 0, block.outputs, 2, numSamples, &block.nextEvents(), block.nextChanges (changes, ids));
+            ++block.blockIndex;
         }
     };
 
@@ -148,7 +221,7 @@ namespace
         }
 
         const auto numSamples = (int) state.range (0);
-        Block block (numSamples);
+        Block block (numSamples, false);
 
         for (auto _ : state)
             way.process (block, numSamples);
@@ -161,7 +234,7 @@ namespace
         before and after), and prints the heap allocations and mutex locks per block.
     */
     template <typename Way>
-    int runMarkedBlocks (int numSamples, int numBlocks)
+    int runMarkedBlocks (int numSamples, int numBlocks, bool automated)
     {
         Way way;
 
@@ -171,7 +244,7 @@ namespace
             return 1;
         }
 
-        Block block (numSamples);
+        Block block (numSamples, automated);
 
         for (auto i = 0; i < 64; ++i)
             way.process (block, numSamples);
@@ -359,27 +432,30 @@ BENCHMARK (openPluginsDirectly)->Arg (10)->Arg (1000)->Arg (10000)->Unit (benchm
 } // namespace velmarin::bench
 
 // velmarin_vst3_bench [benchmark options]
-// velmarin_vst3_bench --run-blocks direct|velmarin|velmarin-slots BLOCK BLOCKS
+// velmarin_vst3_bench --run-blocks direct|velmarin|velmarin-slots|direct-automated|velmarin-automated BLOCK BLOCKS
+// The automated ways send six parameters a new value on every block.
 int main (int argc, char** argv)
 {
     std::signal (SIGPIPE, SIG_IGN);
 
     if (argc == 5 && std::strcmp (argv[1], "--run-blocks") == 0)
     {
+        using namespace velmarin::bench;
         const auto numSamples = std::atoi (argv[3]);
         const auto numBlocks = std::atoi (argv[4]);
+        const std::string way (argv[2]);
 
-        if (numSamples <= 0 || numSamples > velmarin::bench::maxBlockSize || numBlocks <= 0)
+        if (numSamples <= 0 || numSamples > maxBlockSize || numBlocks <= 0)
             return 2;
 
-        if (std::strcmp (argv[2], "direct") == 0)
-            return velmarin::bench::runMarkedBlocks<velmarin::bench::DirectChain> (numSamples, numBlocks);
+        if (way == "direct" || way == "direct-automated")
+            return runMarkedBlocks<DirectChain> (numSamples, numBlocks, way == "direct-automated");
 
-        if (std::strcmp (argv[2], "velmarin") == 0)
-            return velmarin::bench::runMarkedBlocks<velmarin::bench::VelmarinWay> (numSamples, numBlocks);
+        if (way == "velmarin" || way == "velmarin-automated")
+            return runMarkedBlocks<VelmarinWay> (numSamples, numBlocks, way == "velmarin-automated");
 
-        if (std::strcmp (argv[2], "velmarin-slots") == 0)
-            return velmarin::bench::runMarkedBlocks<velmarin::bench::VelmarinWithSlots> (numSamples, numBlocks);
+        if (way == "velmarin-slots")
+            return runMarkedBlocks<VelmarinWithSlots> (numSamples, numBlocks, false);
 
         return 2;
     }

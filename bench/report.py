@@ -197,7 +197,7 @@ def vst3_section(runs, results):
                    f"{fmt_ratio(ratio(runs, f'processThroughVst3<VelmarinWay>/{block}', direct))} | "
                    f"{fmt_ratio(ratio(runs, f'processThroughVst3<VelmarinWithSlots>/{block}', direct))} |")
     counts = {}
-    for way in ("direct", "velmarin", "velmarin-slots"):
+    for way in ("direct", "velmarin", "velmarin-slots", "direct-automated", "velmarin-automated"):
         path = os.path.join(results, f"callgrind.vst3-{way}.64")
         if os.path.exists(path) and callgrind_total(path) is not None:
             counts[way] = callgrind_total(path) / 200.0
@@ -208,6 +208,10 @@ def vst3_section(runs, results):
     if "velmarin" in counts and "velmarin-slots" in counts:
         out += [f"With 2048 automation slots: {counts['velmarin-slots']:,.0f} instructions per block "
                 f"({counts['velmarin-slots'] / counts['velmarin']:.4f} × Velmarin without slots)."]
+    if "direct-automated" in counts and "velmarin-automated" in counts:
+        d, v = counts["direct-automated"], counts["velmarin-automated"]
+        out += [f"With six parameters automated (three of each plug-in, a new value every block): {d:,.0f} "
+                f"instructions per block directly, {v:,.0f} through Velmarin ({v / d:.4f} ×, {v - d:+,.0f})."]
     return out
 
 
@@ -220,10 +224,14 @@ def realtime_section(results):
            "The near-zero pair does none of these itself, so its Velmarin row is Velmarin's own code; the "
            "floor row of the examples is what the hosted plug-ins (and JUCE's hosting of them) do. The last "
            "two rows are the whole path a DAW calls: our VST3 host's `process()` into the built bundle, "
-           "against the same host calling the two examples directly.", "",
+           "against the same host calling the two examples directly; then the same with six parameters "
+           "automated (three of each plug-in, a new value on every block, as a host plays a moving "
+           "automation lane).", "",
            "| chain | way | allocations | locks | system calls |", "|---|---|---:|---:|---:|"]
     rows = [(pair, way, f"{way}.{pair}") for pair in ("near-zero", "examples") for way in ("floor", "velmarin", "graph")]
     rows += [("examples through VST3", way, f"vst3-{way}") for way in ("direct", "velmarin", "velmarin-slots")]
+    rows += [("examples through VST3, six parameters automated", way, f"vst3-{way}-automated") for way in ("direct", "velmarin")]
+    locks = {}
     for pair, way, key in rows:
         path = os.path.join(results, f"counts.{key}")
         if not os.path.exists(path):
@@ -235,8 +243,14 @@ def realtime_section(results):
             calls = strace_calls(trace, values["audio_thread"])
         blocks = int(values.get("blocks", "1"))
         calls_text = "n/a" if calls is None else f"{calls / blocks:.3f}"
+        locks[key] = float(values['locks_per_block'])
         out.append(f"| {pair} | {way} | {float(values['allocations_per_block']):.3f} | "
-                   f"{float(values['locks_per_block']):.3f} | {calls_text} |")
+                   f"{locks[key]:.3f} | {calls_text} |")
+    per_parameter = {way: (locks[f"vst3-{way}-automated"] - locks[f"vst3-{way}"]) / 6.0
+                     for way in ("direct", "velmarin") if f"vst3-{way}-automated" in locks and f"vst3-{way}" in locks}
+    if len(per_parameter) == 2:
+        out += ["", f"Locks per automated parameter and block: {per_parameter['direct']:.3f} directly, "
+                    f"{per_parameter['velmarin']:.3f} through Velmarin."]
     return out
 
 

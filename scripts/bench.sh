@@ -59,7 +59,7 @@ for pair in near-zero examples; do
     done
 done
 
-for way in direct velmarin velmarin-slots; do
+for way in direct velmarin velmarin-slots direct-automated velmarin-automated; do
     under_display strace -f -qq -o "$results/strace.vst3-$way" \
         "$bench/velmarin_vst3_bench" --run-blocks "$way" 64 1000 > "$results/counts.vst3-$way"
     under_display valgrind --tool=callgrind --collect-atstart=no \

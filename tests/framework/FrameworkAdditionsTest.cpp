@@ -279,6 +279,25 @@ TEST (FrameworkAdditions, ChangesAndGesturesReportThePublishedPosition)
     EXPECT_TRUE (publishedListener.reports.empty());
 }
 
+// A parameter tells its own listeners while it has them, and its processor's listeners whether or
+// not it has any of its own; a listener that left hears nothing more.
+TEST (FrameworkAdditions, ChangesReachTheProcessorWithOrWithoutParameterListeners)
+{
+    PublishedChain chain;
+    ProcessorRecorder publishedListener (chain.published);
+    auto& adopted = *chain.layout[2].parameter;
+
+    adopted.setValueNotifyingHost (0.5f);
+
+    ParameterRecorder parameterListener (adopted);
+    adopted.setValueNotifyingHost (0.75f);
+    adopted.removeListener (&parameterListener);
+    adopted.setValueNotifyingHost (0.25f);
+
+    EXPECT_EQ (parameterListener.reports, (std::vector<Report> { { Event::value, 2, 0.75f } }));
+    EXPECT_EQ (publishedListener.reports, (std::vector<Report> { { Event::value, 2, 0.5f }, { Event::value, 2, 0.75f }, { Event::value, 2, 0.25f } }));
+}
+
 TEST (FrameworkAdditions, ParametersWithoutStringIdentifiersAreIdentifiedByTheirPosition)
 {
     PublishedChain chain;
