@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 extern char** environ;
 
@@ -52,6 +53,31 @@ namespace
                  exitStatus, std::move (report) };
     }
 
+    using Clock = std::chrono::steady_clock;
+
+    enum class Wait { ended, reapedElsewhere, stillRunning };
+
+    // A checker that closed its report may still hang (a plug-in can close every descriptor it
+    // did not open), so even then it gets no longer than the time limit.
+    Wait waitUntil (pid_t child, int& status, Clock::time_point deadline)
+    {
+        for (;;)
+        {
+            const auto result = waitpid (child, &status, WNOHANG);
+
+            if (result == child)
+                return Wait::ended;
+
+            if (result < 0 && errno != EINTR)
+                return Wait::reapedElsewhere;
+
+            if (Clock::now() >= deadline)
+                return Wait::stillRunning;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    }
+
     bool waitFor (pid_t child, int& status)
     {
         for (;;)
@@ -80,12 +106,14 @@ PluginCheckProcess::Result PluginCheckProcess::run (const std::string& checker, 
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
+    // The report's descriptor first: a host started with its standard descriptors closed gets
+    // them back from pipe2, and opening /dev/null over them must not close the report.
+    posix_spawn_file_actions_adddup2 (&actions, reportPipe.writeEnd(), reportDescriptor);
     // The report is the check's one output; what the hosting layer and the plug-in print while
     // they load belongs to no one's terminal or log.
     posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_adddup2 (&actions, reportPipe.writeEnd(), reportDescriptor);
 
     // The loading thread may block signals the checker needs; its own start is a clean one.
     posix_spawnattr_t attributes;
@@ -106,7 +134,6 @@ PluginCheckProcess::Result PluginCheckProcess::run (const std::string& checker, 
     if (! spawned)
         return {};
 
-    using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds (timeLimitMilliseconds);
     std::string report;
     auto endOfReport = false;
@@ -140,17 +167,16 @@ PluginCheckProcess::Result PluginCheckProcess::run (const std::string& checker, 
 
     int status = 0;
 
-    if (endOfReport)
+    switch (waitUntil (child, status, deadline))
     {
-        // A host that reaps every child itself leaves nothing to wait for; the report tells.
-        if (! waitFor (child, status))
-            return { Ending::finished, 0, std::move (report) };
-
-        return endingOf (status, std::move (report));
+        case Wait::ended:
+            return endingOf (status, std::move (report));
+        case Wait::reapedElsewhere:
+            // A host that reaps every child itself leaves nothing to wait for; the report tells.
+            return { endOfReport ? Ending::finished : Ending::timedOut, 0, std::move (report) };
+        case Wait::stillRunning:
+            break;
     }
-
-    if (waitpid (child, &status, WNOHANG) == child)
-        return endingOf (status, std::move (report));
 
     kill (child, SIGKILL);
     waitFor (child, status);
