@@ -6,6 +6,8 @@
 #include "processor/VelmarinAudioProcessor.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -38,17 +40,25 @@ namespace
     {
         RunCache()
         {
+            if (const auto* current = std::getenv ("XDG_CACHE_HOME"))
+                previous = current;
+
             folder.createDirectory();
             setenv ("XDG_CACHE_HOME", folder.getFullPathName().toRawUTF8(), 1);
         }
 
         ~RunCache()
         {
-            unsetenv ("XDG_CACHE_HOME");
+            if (previous)
+                setenv ("XDG_CACHE_HOME", previous->c_str(), 1);
+            else
+                unsetenv ("XDG_CACHE_HOME");
+
             folder.deleteRecursively();
         }
 
         juce::File folder = juce::File::createTempFile ("bench-cache");
+        std::optional<std::string> previous;
     };
 
     // range 0: the format, as for createInstance; range 1: 0 for a first load, 1 for a cached one.

@@ -2,6 +2,7 @@
 #include "chain/PluginCheck.h"
 #include "tests/support/BadPluginFiles.h"
 #include "tests/support/LoadingFixture.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,8 @@ class BadPluginFiles : public ::testing::TestWithParam<BadPluginFile> {};
 TEST_P (BadPluginFiles, CostAMessageAndNotTheHost)
 {
     const TemporaryFolder temporary;
+    // A cache of its own, so that the checker itself gives every verdict.
+    const ScopedEnvironmentVariable cache ("XDG_CACHE_HOME", temporary.folder.getFullPathName().toStdString());
     const juce::String path (GetParam().makePath (temporary.folder.getFullPathName().toStdString()));
     const auto why = [] (BadPluginFile::Fate fate)
     {
@@ -220,6 +223,7 @@ INSTANTIATE_TEST_SUITE_P (Rows, BadPluginFiles, ::testing::ValuesIn (badPluginFi
 TEST (PluginCheckCache, AnswersForAnUnchangedFileAndChecksAChangedOneAgain)
 {
     const TemporaryFolder temporary;
+    const ScopedEnvironmentVariable cache ("XDG_CACHE_HOME", temporary.folder.getFullPathName().toStdString());
     const auto plugin = temporary.folder.getChildFile ("Synth.so");
     const auto installedChecker = PluginCheck::getCheckerFile();
     const auto loadAlert = [&plugin]
@@ -252,7 +256,7 @@ TEST_P (CreationCount, IsOnePerLoad)
 {
     const TemporaryFolder temporary;
     const auto log = temporary.folder.getChildFile ("creations.txt");
-    ASSERT_EQ (setenv ("VELMARIN_FIXTURE_CREATION_LOG", log.getFullPathName().toRawUTF8(), 1), 0);
+    const ScopedEnvironmentVariable creationLog ("VELMARIN_FIXTURE_CREATION_LOG", log.getFullPathName().toStdString());
     const auto path = juce::String (VELMARIN_PLUGINS_DIR) + GetParam();
     const auto creationsHere = [&log]
     {
@@ -275,8 +279,6 @@ TEST_P (CreationCount, IsOnePerLoad)
         ASSERT_NE (fixture.processor->synthSlot.instance, nullptr);
         EXPECT_EQ (creationsHere(), 2) << "through a restore";
     }
-
-    unsetenv ("VELMARIN_FIXTURE_CREATION_LOG");
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, CreationCount, ::testing::Values ("/vst3/CountsCreations.vst3", "/vst/CountsCreations.so"),

@@ -52,8 +52,7 @@ TEST (EditorOnABareDisplay, OpeningAndClosingRaisesNoXError)
 // process, so the chain runs in a child process that leaves without the leak check.
 TEST (EditorOnABareDisplay, AChainWithAGtkSynthOpensAndCloses)
 {
-    if (! amsynth.existsAsFile())
-        GTEST_SKIP() << "Debian's amsynth is not installed";
+    ASSERT_TRUE (amsynth.existsAsFile()) << "Debian's amsynth is missing: install the package amsynth";
 
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 

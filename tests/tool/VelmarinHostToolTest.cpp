@@ -1,6 +1,7 @@
 #include "ChainStateBlock.h"
 #include "StandardMidiFile.h"
 #include "tests/support/BadPluginFiles.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -599,6 +600,8 @@ class BadPluginFiles : public ToolTest, public ::testing::WithParamInterface<Bad
 // ends the tool with status 1; named by a project, the chain plays without it and keeps it.
 TEST_P (BadPluginFiles, AreNamedInOneLine)
 {
+    // A cache of its own, so that the checker itself gives every verdict.
+    const ScopedEnvironmentVariable cache ("XDG_CACHE_HOME", (folder / "cache").string());
     const auto path = GetParam().makePath (folder);
     const auto reason = [] (BadPluginFile::Fate fate) -> std::string
     {

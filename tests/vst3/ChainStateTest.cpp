@@ -4,6 +4,7 @@
 #include "HostApplication.h"
 #include "ParameterChanges.h"
 #include "tests/support/BadPluginFiles.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/SlotsSetting.h"
 #include "Vst3Module.h"
 #include "Vst3Plugin.h"
@@ -382,6 +383,8 @@ TEST_P (BadPluginFiles, LeaveTheHostRunningAndThePluginInTheProject)
 {
     const auto folder = std::filesystem::path (::testing::TempDir()) / ("bad-plugin-" + std::to_string (getpid()));
     std::filesystem::create_directories (folder);
+    // A cache of its own, so that the checker itself gives every verdict.
+    const ScopedEnvironmentVariable cache ("XDG_CACHE_HOME", folder.string());
     const auto path = GetParam().makePath (folder);
 
     auto host = Instance::open();

@@ -44,7 +44,7 @@ public:
     /** True for a path that gets FLAC rather than WAV. */
     static bool isFlac (const std::string& path);
 
-    /** "32-bit float WAV", "16-bit PCM FLAC" and so on. */
+    /** "32-bit float" or "16-bit PCM" for WAV, "24-bit FLAC" or "16-bit FLAC" for FLAC. */
     static std::string describe (SampleFormat format, const std::string& path);
 
 private:
