@@ -381,11 +381,18 @@ class BadPluginFiles : public ::testing::TestWithParam<BadPluginFile> {};
 // host, which goes on processing; the project keeps the plug-in, its state and its block size.
 TEST_P (BadPluginFiles, LeaveTheHostRunningAndThePluginInTheProject)
 {
-    const auto folder = std::filesystem::path (::testing::TempDir()) / ("bad-plugin-" + std::to_string (getpid()));
-    std::filesystem::create_directories (folder);
+    // Removed only once the instance is gone: until then it may still write to the cache in it.
+    struct Folder
+    {
+        ~Folder()   { std::error_code ignored; std::filesystem::remove_all (path, ignored); }
+        std::filesystem::path path;
+    };
+
+    const Folder folder { std::filesystem::path (::testing::TempDir()) / ("bad-plugin-" + std::to_string (getpid())) };
+    std::filesystem::create_directories (folder.path);
     // A cache of its own, so that the checker itself gives every verdict.
-    const ScopedEnvironmentVariable cache ("XDG_CACHE_HOME", folder.string());
-    const auto path = GetParam().makePath (folder);
+    const ScopedEnvironmentVariable cache ("XDG_CACHE_HOME", folder.path.string());
+    const auto path = GetParam().makePath (folder.path);
 
     auto host = Instance::open();
     const auto document = chainDocument (vst3 ("ExampleArpeggiator"), path,
@@ -402,7 +409,6 @@ TEST_P (BadPluginFiles, LeaveTheHostRunningAndThePluginInTheProject)
     EXPECT_EQ (attribute (saved, "SynthData"), "3.AAAA");
     EXPECT_EQ (attribute (saved, "SynthCapacity"), "40");
     EXPECT_EQ (attribute (saved, "MidiFile"), vst3 ("ExampleArpeggiator"));
-    std::filesystem::remove_all (folder);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, BadPluginFiles, ::testing::ValuesIn (badPluginFiles()),
