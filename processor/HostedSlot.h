@@ -38,6 +38,11 @@ struct HostedSlot
     int preparedBlockSize = 0;
     int numChannelsNeeded = 0;
 
+    /** A VST3 instance takes the host's process context as it is and never asks the play head for
+        a position, unless a block runs in parts.
+    */
+    bool takesHostProcessContext = false;
+
     /** Holds the block for an instance that needs more channels than the host's buffer has. */
     juce::AudioBuffer<float> stageBuffer;
 

@@ -11,10 +11,21 @@ juce::AudioPlayHead* PartPlayHead::getHostPlayHead() const noexcept
     return host != this ? host : nullptr;
 }
 
-void PartPlayHead::beginBlock() noexcept
+void PartPlayHead::beginBlock (bool positionNeeded) noexcept
 {
     auto* host = getHostPlayHead();
-    blockPosition = host != nullptr ? host->getPosition() : juce::Optional<PositionInfo>();
+    blockContext = host != nullptr ? host->getVst3ProcessContext() : nullptr;
+
+    if (host != nullptr && (positionNeeded || blockContext == nullptr))
+        blockPosition = host->getPosition();
+    else
+        blockPosition.reset();
+}
+
+const Steinberg::Vst::ProcessContext* PartPlayHead::getVst3ProcessContext() const
+{
+    // A later part has a time of its own, which only getPosition() works out.
+    return partStart.load (std::memory_order_relaxed) == 0 ? blockContext : nullptr;
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> PartPlayHead::getPosition() const

@@ -12,20 +12,25 @@ namespace velmarin
     parts, and each part must see its own place on the timeline.
 
     The host's position is read once per block, when the block begins, so that both hosted
-    plug-ins and every part see the same reading and the host is asked once.
+    plug-ins and every part see the same reading and the host is asked once. A VST3 host's own
+    process context goes on to hosted VST3 plug-ins as it came, for a part that starts with the
+    block; the position is then read only for a stage that asks for it.
 */
 class PartPlayHead final : public juce::AudioPlayHead
 {
 public:
     explicit PartPlayHead (juce::AudioProcessor& ownerIn) : owner (ownerIn) {}
 
-    /** Audio thread, before the hosted plug-ins run: takes the host's position for this block. */
-    void beginBlock() noexcept;
+    /** Audio thread, before the hosted plug-ins run: takes the host's context for this block, and
+        its position when a stage will ask for it or there is no context to pass on.
+    */
+    void beginBlock (bool positionNeeded) noexcept;
 
     /** Audio thread: the part about to run starts this many samples into the host's block. */
     void setPartStart (int samples) noexcept    { partStart.store (samples, std::memory_order_relaxed); }
 
     juce::Optional<PositionInfo> getPosition() const override;
+    const Steinberg::Vst::ProcessContext* getVst3ProcessContext() const override;
 
     bool canControlTransport() override;
     void transportPlay (bool shouldStartPlaying) override;
@@ -38,8 +43,9 @@ private:
     juce::AudioProcessor& owner;
     std::atomic<int> partStart { 0 };
 
-    /** Written and read on the audio thread only, where the hosted plug-ins ask for it. */
+    /** Written and read on the audio thread only, where the hosted plug-ins ask for them. */
     juce::Optional<PositionInfo> blockPosition;
+    const Steinberg::Vst::ProcessContext* blockContext = nullptr;
 };
 
 } // namespace velmarin

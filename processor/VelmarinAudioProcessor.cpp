@@ -229,6 +229,7 @@ void VelmarinAudioProcessor::prepareInstance (HostedSlot& slot, double sampleRat
     slot.preparedSampleRate = sampleRate;
     slot.preparedBlockSize = blockSize;
     slot.numChannelsNeeded = juce::jmax (slot.instance->getTotalNumInputChannels(), slot.instance->getTotalNumOutputChannels());
+    slot.takesHostProcessContext = slot.instance->getPluginDescription().pluginFormatName == juce::VST3PluginFormat::getFormatName();
     slot.stageBuffer.setSize (juce::jmax (1, slot.numChannelsNeeded), juce::jmax (1, blockSize));
     slot.stageMidi.ensureSize (stageMidiReservedBytes);
     slot.stageMidiOut.ensureSize (stageMidiReservedBytes);
@@ -329,10 +330,17 @@ void VelmarinAudioProcessor::runChain (juce::AudioBuffer<float>& buffer, juce::M
         buffer.clear (channel, 0, numSamples);
 
     blockMidi.clear();
-    partPlayHead.beginBlock();
 
     // Decided once per block: a slot that becomes ready halfway through must not see half the chain.
     const auto midiStageRuns = midiSlot.beginAudioCall();
+    const auto synthStageRuns = synthSlot.beginAudioCall();
+
+    const auto asksForPosition = [numSamples] (const HostedSlot& slot)
+    {
+        return ! slot.takesHostProcessContext || numSamples > juce::jmax (1, slot.preparedBlockSize);
+    };
+
+    partPlayHead.beginBlock ((midiStageRuns && asksForPosition (midiSlot)) || (synthStageRuns && asksForPosition (synthSlot)));
 
     if (midiStageRuns)
     {
@@ -353,7 +361,7 @@ void VelmarinAudioProcessor::runChain (juce::AudioBuffer<float>& buffer, juce::M
         synthMidi = &synthReleaseMidi;
     }
 
-    if (synthSlot.beginAudioCall())
+    if (synthStageRuns)
     {
         runStage (synthSlot, partPlayHead, buffer, *synthMidi);
         synthSlot.endAudioCall();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -165,6 +166,46 @@ namespace
 
         const double tempo;
     };
+
+    /** A VST3 host's transport as a wrapper passes it on: its own process context at one tempo,
+        and a position converted from it that, here, says another.
+    */
+    struct Vst3HostPlayHead final : public juce::AudioPlayHead
+    {
+        Vst3HostPlayHead (double contextTempo, double positionTempo) :
+            position (positionTempo)
+        {
+            context.state = Steinberg::Vst::ProcessContext::kTempoValid;
+            context.tempo = contextTempo;
+        }
+
+        juce::Optional<PositionInfo> getPosition() const override                 { return position.getPosition(); }
+        const Steinberg::Vst::ProcessContext* getVst3ProcessContext() const override  { return &context; }
+
+        Steinberg::Vst::ProcessContext context {};
+        TempoPlayHead position;
+    };
+
+    std::vector<int> noteOnTimes (const ChainRecording& recording)
+    {
+        std::vector<int> onsets;
+
+        for (const auto& event : recording.arpeggio)
+            if (event.isNoteOn)
+                onsets.push_back (event.time);
+
+        return onsets;
+    }
+
+    std::vector<int> everyStep (int stepLength, int numSamples)
+    {
+        std::vector<int> steps;
+
+        for (auto start = 0; start < numSamples; start += stepLength)
+            steps.push_back (start);
+
+        return steps;
+    }
 
     /** Holds a C major chord for about a second into the arpeggiator and plays its MIDI into the
         synth through shared buffers, as Velmarin's audio path does. The synth's release is set
@@ -376,17 +417,19 @@ TEST_P (ExampleChainTest, ArpeggiatorFollowsTheHostTempo)
     const auto recording = playChord (GetParam(), &playHead);
 
     // A sixteenth at 90 BPM.
-    constexpr auto slowStepLength = 8000;
-    std::vector<int> onsets, expected;
+    EXPECT_EQ (noteOnTimes (recording), everyStep (8000, recording.audio.getNumSamples()));
+}
 
-    for (const auto& event : recording.arpeggio)
-        if (event.isNoteOn)
-            onsets.push_back (event.time);
+// A hosted VST3 plug-in gets a VST3 host's own context rather than the position converted from
+// it; a VST 2 plug-in has only the position.
+TEST_P (ExampleChainTest, ArpeggiatorFollowsAVst3HostsOwnContextWhenHostedAsVst3)
+{
+    Vst3HostPlayHead playHead (120.0, 90.0);
+    const auto recording = playChord (GetParam(), &playHead);
 
-    for (auto start = 0; start < recording.audio.getNumSamples(); start += slowStepLength)
-        expected.push_back (start);
-
-    EXPECT_EQ (onsets, expected);
+    // A sixteenth at 120 BPM, or at 90.
+    const auto stepLength = juce::String (GetParam()) == "VST3" ? 6000 : 8000;
+    EXPECT_EQ (noteOnTimes (recording), everyStep (stepLength, recording.audio.getNumSamples()));
 }
 
 INSTANTIATE_TEST_SUITE_P (BothFormats, ExampleChainTest, ::testing::Values ("VST3", "VST"),

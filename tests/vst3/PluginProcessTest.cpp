@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -101,6 +102,69 @@ TEST (PluginProcess, EmptyChainReturnsInputAndMidiUnchanged)
         EXPECT_EQ (second.noteOff.pitch, 60);
     }
 }
+
+// Hosts may hand over the same memory for input and output channels. Whichever they share, each
+// output channel ends up holding its own input channel.
+struct SharedChannels
+{
+    const char* name;
+    std::array<int, 2> outputs; // which buffer each output channel writes: 0, 1 the inputs, 2, 3 others
+};
+
+class EmptyChainWithSharedChannels : public ::testing::TestWithParam<SharedChannels> {};
+
+TEST_P (EmptyChainWithSharedChannels, ReturnsEachInputChannelOnItsOutput)
+{
+    std::string error;
+    auto plugin = openPrepared (VELMARIN_BUNDLE, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    std::array<std::vector<float>, 4> memory;
+    std::array<std::vector<float>, 2> sent;
+
+    for (int block = 0; block < 3; ++block)
+    {
+        for (auto& channel : memory)
+            channel.assign ((size_t) blockSize, 0.25f);
+
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            for (int32 i = 0; i < blockSize; ++i)
+                memory[channel][(size_t) i] = (channel == 0 ? 1.0f : -0.5f) * std::sin ((float) (i + block * blockSize) * 0.05f);
+
+            sent[channel] = memory[channel];
+        }
+
+        // Straight to the processor: the host's own process() keeps buffers of its own.
+        float* inputChannels[] = { memory[0].data(), memory[1].data() };
+        float* outputChannels[] = { memory[(size_t) GetParam().outputs[0]].data(), memory[(size_t) GetParam().outputs[1]].data() };
+        Vst::AudioBusBuffers input {}, output {};
+        input.numChannels = output.numChannels = 2;
+        input.channelBuffers32 = inputChannels;
+        output.channelBuffers32 = outputChannels;
+
+        Vst::ProcessData data;
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = blockSize;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &input;
+        data.outputs = &output;
+
+        ASSERT_EQ (plugin->getAudioProcessor()->process (data), kResultOk);
+
+        EXPECT_EQ (memory[(size_t) GetParam().outputs[0]], sent[0]) << "block " << block;
+        EXPECT_EQ (memory[(size_t) GetParam().outputs[1]], sent[1]) << "block " << block;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Buffers, EmptyChainWithSharedChannels,
+                          ::testing::Values (SharedChannels { "separate", { 2, 3 } },
+                                             SharedChannels { "inPlace", { 0, 1 } },
+                                             SharedChannels { "leftInPlace", { 0, 3 } },
+                                             SharedChannels { "crossed", { 1, 0 } },
+                                             SharedChannels { "leftOverTheRightInput", { 1, 3 } }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 // What a DAW's audio thread runs: Velmarin's wrapper, the chain and the two hosted plug-ins.
 TEST (PluginProcess, AFilledChainProcessesWithoutAllocating)
