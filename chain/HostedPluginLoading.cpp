@@ -114,8 +114,9 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
         return fail (error.isNotEmpty() ? error : LoadFailureMessages::creationFailed (description.name));
 
     requestStereoLayout (*instance);
+    const auto isVst3 = dynamic_cast<juce::VST3PluginFormat*> (chosenFormat) != nullptr;
 
-    if (dynamic_cast<juce::VST3PluginFormat*> (chosenFormat) != nullptr)
+    if (isVst3)
         hostedCallsLockMessageManager.store (true, std::memory_order_release);
 
     // Creating the instance may wait for the message thread, so only the installation takes turns
@@ -127,6 +128,7 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
 
     slot.instance = std::move (instance);
     slot.pluginPath = path;
+    slot.takesHostProcessContext = isVst3;
 
     slot.instance->setPlayHead (&partPlayHead);
     slot.instance->prepareToPlay (sampleRate, blockSize);

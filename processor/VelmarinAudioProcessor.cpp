@@ -229,7 +229,6 @@ void VelmarinAudioProcessor::prepareInstance (HostedSlot& slot, double sampleRat
     slot.preparedSampleRate = sampleRate;
     slot.preparedBlockSize = blockSize;
     slot.numChannelsNeeded = juce::jmax (slot.instance->getTotalNumInputChannels(), slot.instance->getTotalNumOutputChannels());
-    slot.takesHostProcessContext = slot.instance->getPluginDescription().pluginFormatName == juce::VST3PluginFormat::getFormatName();
     slot.stageBuffer.setSize (juce::jmax (1, slot.numChannelsNeeded), juce::jmax (1, blockSize));
     slot.stageMidi.ensureSize (stageMidiReservedBytes);
     slot.stageMidiOut.ensureSize (stageMidiReservedBytes);
