@@ -24,7 +24,7 @@ namespace
     // Keeps a set of sounding notes up to date with a block's events, read from their bytes so
     // that a long system-exclusive message costs no copy.
     template <typename NoteSet>
-    void followNotes (NoteSet& notes, const juce::MidiBuffer& midi) noexcept
+    inline void followNotes (NoteSet& notes, const juce::MidiBuffer& midi) noexcept
     {
         for (const auto metadata : midi)
         {
@@ -89,11 +89,11 @@ namespace
             buffer.copyFrom (channel, start, stage, channel, 0, length);
     }
 
-    // Runs one stage. A block longer than the instance was prepared for goes through in parts of
-    // the prepared size, each with the events for its time, timed from the part's start, and with
-    // the play head moved on to it. What the instance emits at or after a part's end is kept at
-    // its time in the block, so the next stage gets it in the part that follows.
-    void runStage (HostedSlot& slot, PartPlayHead& playHead, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+    // A block longer than the instance was prepared for goes through in parts of the prepared size,
+    // each with the events for its time, timed from the part's start, and with the play head moved
+    // on to it. What the instance emits at or after a part's end is kept at its time in the block,
+    // so the next stage gets it in the part that follows.
+    void runStageInParts (HostedSlot& slot, PartPlayHead& playHead, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
     {
         const auto numSamples = buffer.getNumSamples();
         const auto partSize = juce::jmax (1, slot.preparedBlockSize);
@@ -121,6 +121,16 @@ namespace
         playHead.setPartStart (0);
         midi.clear();
         midi.addEvents (slot.stageMidiOut, 0, -1, 0);
+    }
+
+    // Runs one stage: on every block of a host that keeps to the block size and channels it set
+    // up, a plain call.
+    inline void runStage (HostedSlot& slot, PartPlayHead& playHead, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+    {
+        if (buffer.getNumSamples() <= juce::jmax (1, slot.preparedBlockSize) && buffer.getNumChannels() >= slot.numChannelsNeeded)
+            slot.instance->processBlock (buffer, midi);
+        else
+            runStageInParts (slot, playHead, buffer, midi);
     }
 }
 
@@ -201,7 +211,7 @@ void VelmarinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 
     blockMidi.ensureSize (blockMidiReservedBytes);
     releaseMidi.ensureSize (blockMidiReservedBytes);
-    synthReleaseMidi.ensureSize (blockMidiReservedBytes);
+    synthMidiIn.ensureSize (blockMidiReservedBytes);
 
     for (auto* slot : { &midiSlot, &synthSlot })
     {
@@ -328,8 +338,6 @@ void VelmarinAudioProcessor::runChain (juce::AudioBuffer<float>& buffer, juce::M
     for (auto channel = getTotalNumInputChannels(); channel < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    blockMidi.clear();
-
     // Decided once per block: a slot that becomes ready halfway through must not see half the chain.
     const auto midiStageRuns = midiSlot.beginAudioCall();
     const auto synthStageRuns = synthSlot.beginAudioCall();
@@ -345,19 +353,22 @@ void VelmarinAudioProcessor::runChain (juce::AudioBuffer<float>& buffer, juce::M
     {
         runStage (midiSlot, partPlayHead, buffer, midi);
         midiSlot.endAudioCall();
-        blockMidi.addEvents (midi, 0, numSamples, 0);
     }
 
-    // The synth ends its notes before anything the MIDI plug-in sent, even when that plug-in does
+    // The synth plays from a buffer of its own when the MIDI plug-in's output must stay for the
+    // host, and ends its notes before anything the MIDI plug-in sent, even when that plug-in does
     // not pass the all-notes-off on.
     auto* synthMidi = &midi;
 
-    if (endNotesFirst)
+    if (endNotesFirst || (midiStageRuns && synthStageRuns))
     {
-        synthReleaseMidi.clear();
-        addAllNotesOff (synthReleaseMidi);
-        appendAll (synthReleaseMidi, midi);
-        synthMidi = &synthReleaseMidi;
+        synthMidiIn.clear();
+
+        if (endNotesFirst)
+            addAllNotesOff (synthMidiIn);
+
+        appendAll (synthMidiIn, midi);
+        synthMidi = &synthMidiIn;
     }
 
     if (synthStageRuns)
@@ -366,16 +377,19 @@ void VelmarinAudioProcessor::runChain (juce::AudioBuffer<float>& buffer, juce::M
         synthSlot.endAudioCall();
     }
 
-    if (midiStageRuns)
+    if (midiStageRuns && ! midi.isEmpty() && (midi.getFirstEventTime() < 0 || midi.getLastEventTime() >= numSamples))
     {
-        // Copy back rather than swap: the host's buffer already held a superset of these events,
-        // so it never grows here, and our reserved buffer keeps its own storage.
+        // The host gets only what lies within its block. Copied out and back rather than swapped:
+        // the host's buffer already holds a superset of these events, so it never grows here, and
+        // our reserved buffer keeps its own storage.
+        blockMidi.clear();
+        blockMidi.addEvents (midi, 0, numSamples, 0);
         midi.clear();
         midi.addEvents (blockMidi, 0, -1, 0);
     }
-    else if (endNotesFirst)
+    else if (! midiStageRuns && endNotesFirst)
     {
-        midi.swapWith (synthReleaseMidi);
+        midi.swapWith (synthMidiIn);
     }
 }
 

@@ -249,7 +249,12 @@ private:
     bool chainBypassed = false;
 
     /** What the stages hear when the chain lets go of its notes; reserved in prepareToPlay. */
-    juce::MidiBuffer releaseMidi, synthReleaseMidi;
+    juce::MidiBuffer releaseMidi;
+
+    /** What the synth hears when the MIDI plug-in's output stays for the host or the notes end
+        first; reserved in prepareToPlay.
+    */
+    juce::MidiBuffer synthMidiIn;
 
     /** Made once at construction: restores on two threads at once must not both create the
         shared weak pointer.
