@@ -5,23 +5,6 @@
 namespace velmarin
 {
 
-juce::AudioPlayHead* PartPlayHead::getHostPlayHead() const noexcept
-{
-    auto* host = owner.getPlayHead();
-    return host != this ? host : nullptr;
-}
-
-void PartPlayHead::beginBlock (bool positionNeeded) noexcept
-{
-    auto* host = getHostPlayHead();
-    blockContext = host != nullptr ? host->getVst3ProcessContext() : nullptr;
-
-    if (host != nullptr && (positionNeeded || blockContext == nullptr))
-        blockPosition = host->getPosition();
-    else
-        blockPosition.reset();
-}
-
 const Steinberg::Vst::ProcessContext* PartPlayHead::getVst3ProcessContext() const
 {
     // A later part has a time of its own, which only getPosition() works out.

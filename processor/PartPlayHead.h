@@ -24,7 +24,16 @@ public:
     /** Audio thread, before the hosted plug-ins run: takes the host's context for this block, and
         its position when a stage will ask for it or there is no context to pass on.
     */
-    void beginBlock (bool positionNeeded) noexcept;
+    void beginBlock (bool positionNeeded) noexcept
+    {
+        auto* host = getHostPlayHead();
+        blockContext = host != nullptr ? host->getVst3ProcessContext() : nullptr;
+
+        if (host != nullptr && (positionNeeded || blockContext == nullptr))
+            blockPosition = host->getPosition();
+        else
+            blockPosition.reset();
+    }
 
     /** Audio thread: the part about to run starts this many samples into the host's block. */
     void setPartStart (int samples) noexcept    { partStart.store (samples, std::memory_order_relaxed); }
@@ -38,7 +47,11 @@ public:
     void transportRewind() override;
 
 private:
-    juce::AudioPlayHead* getHostPlayHead() const noexcept;
+    juce::AudioPlayHead* getHostPlayHead() const noexcept
+    {
+        auto* host = owner.getPlayHead();
+        return host != this ? host : nullptr;
+    }
 
     juce::AudioProcessor& owner;
     std::atomic<int> partStart { 0 };

@@ -5,6 +5,10 @@
 #include "editor/VelmarinAudioProcessorEditor.h"
 #include "processor/ProcessorIds.h"
 
+#if defined (__SSE__)
+ #include <xmmintrin.h>
+#endif
+
 namespace velmarin
 {
 
@@ -43,6 +47,25 @@ namespace
                 channel.reset();
         }
     }
+
+    // Flush-to-zero and denormals-are-zero for the chain's block. On SSE the control register is
+    // read and written in place, where the framework's guard makes three calls on every block.
+    class ScopedFlushDenormals
+    {
+    public:
+       #if defined (__SSE__)
+        ScopedFlushDenormals() noexcept : saved (_mm_getcsr())    { _mm_setcsr (saved | 0x8040); }
+        ~ScopedFlushDenormals() noexcept                          { _mm_setcsr (saved); }
+
+    private:
+        const unsigned int saved;
+       #else
+    private:
+        const juce::ScopedNoDenormals guard;
+       #endif
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedFlushDenormals)
+    };
 
     // Every event, wherever it lies.
     void appendAll (juce::MidiBuffer& destination, const juce::MidiBuffer& source) noexcept
@@ -255,7 +278,7 @@ void VelmarinAudioProcessor::releaseResources()
 
 void VelmarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    const juce::ScopedNoDenormals noDenormals;
+    const ScopedFlushDenormals noDenormals;
     followNotes (hostKeys, midiMessages);
 
     if (chainBypassed)
@@ -268,7 +291,7 @@ void VelmarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
 void VelmarinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    const juce::ScopedNoDenormals noDenormals;
+    const ScopedFlushDenormals noDenormals;
     const auto keysAtStart = hostKeys;
     followNotes (hostKeys, midiMessages);
 
