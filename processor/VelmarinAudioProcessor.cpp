@@ -112,6 +112,12 @@ namespace
             buffer.copyFrom (channel, start, stage, channel, 0, length);
     }
 
+    // The size of the parts a block goes through an instance in: what it was prepared for.
+    int partSizeOf (const HostedSlot& slot) noexcept
+    {
+        return juce::jmax (1, slot.preparedBlockSize);
+    }
+
     // A block longer than the instance was prepared for goes through in parts of the prepared size,
     // each with the events for its time, timed from the part's start, and with the play head moved
     // on to it. What the instance emits at or after a part's end is kept at its time in the block,
@@ -119,7 +125,7 @@ namespace
     void runStageInParts (HostedSlot& slot, PartPlayHead& playHead, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
     {
         const auto numSamples = buffer.getNumSamples();
-        const auto partSize = juce::jmax (1, slot.preparedBlockSize);
+        const auto partSize = partSizeOf (slot);
 
         if (numSamples <= partSize)
         {
@@ -150,7 +156,7 @@ namespace
     // up, a plain call.
     inline void runStage (HostedSlot& slot, PartPlayHead& playHead, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
     {
-        if (buffer.getNumSamples() <= juce::jmax (1, slot.preparedBlockSize) && buffer.getNumChannels() >= slot.numChannelsNeeded)
+        if (buffer.getNumSamples() <= partSizeOf (slot) && buffer.getNumChannels() >= slot.numChannelsNeeded)
             slot.instance->processBlock (buffer, midi);
         else
             runStageInParts (slot, playHead, buffer, midi);
@@ -367,7 +373,7 @@ void VelmarinAudioProcessor::runChain (juce::AudioBuffer<float>& buffer, juce::M
 
     const auto asksForPosition = [numSamples] (const HostedSlot& slot)
     {
-        return ! slot.takesHostProcessContext || numSamples > juce::jmax (1, slot.preparedBlockSize);
+        return ! slot.takesHostProcessContext || numSamples > partSizeOf (slot);
     };
 
     partPlayHead.beginBlock ((midiStageRuns && asksForPosition (midiSlot)) || (synthStageRuns && asksForPosition (synthSlot)));
@@ -412,7 +418,10 @@ void VelmarinAudioProcessor::runChain (juce::AudioBuffer<float>& buffer, juce::M
     }
     else if (! midiStageRuns && endNotesFirst)
     {
-        midi.swapWith (synthMidiIn);
+        // Copied rather than swapped, so that the synth's buffer keeps the room reserved for it,
+        // which it uses on every block once a MIDI plug-in runs too.
+        midi.clear();
+        midi.addEvents (synthMidiIn, 0, -1, 0);
     }
 }
 
