@@ -419,9 +419,10 @@ void VelmarinAudioProcessor::runChain (juce::AudioBuffer<float>& buffer, juce::M
     else if (! midiStageRuns && endNotesFirst)
     {
         // Copied rather than swapped, so that the synth's buffer keeps the room reserved for it,
-        // which it uses on every block once a MIDI plug-in runs too.
+        // which it uses on every block once a MIDI plug-in runs too; every event goes back, as a
+        // swap would give it.
         midi.clear();
-        midi.addEvents (synthMidiIn, 0, -1, 0);
+        appendAll (midi, synthMidiIn);
     }
 }
 
