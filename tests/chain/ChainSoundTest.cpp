@@ -1,4 +1,5 @@
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/BlockRunSince.h"
 #include "tests/support/LoadingFixture.h"
 
 #include <gtest/gtest.h>
@@ -213,8 +214,14 @@ TEST (ChainSound, ReinstallWhileProcessingIsSafe)
         }
     });
 
+    // Installs answered from the check cache take well under a millisecond: each round waits
+    // for a block, so that the audio thread really runs between them.
+    auto seen = 0;
+
     for (int round = 0; round < 20; ++round)
     {
+        EXPECT_TRUE (blockRunSince (blocks, seen)) << "round " << round;
+        seen = blocks.load();
         processor.setRateAndBufferSizeDetails (round % 2 == 0 ? 44100.0 : 96000.0, round % 2 == 0 ? 512 : 1024);
         processor.installPlugin (processor.synthSlot, synthPath);
         processor.installPlugin (processor.midiSlot, LoadingFixture::vst2 ("ExampleArpeggiator"));

@@ -4,6 +4,7 @@
 #include "HostApplication.h"
 #include "ParameterChanges.h"
 #include "tests/support/BadPluginFiles.h"
+#include "tests/support/BlockRunSince.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/SlotsSetting.h"
 #include "Vst3Module.h"
@@ -469,8 +470,14 @@ TEST (ChainState, RestoreWhileProcessingIsClean)
     const auto document = frame (chainDocument (vst2 ("ExampleArpeggiator"), vst2 ("ExampleSynth"),
                                                 "midi_plugin_max_params=\"26\" SynthCapacity=\"31\""));
 
+    auto seen = 0;
+
     for (int round = 0; round < 5; ++round)
+    {
+        EXPECT_TRUE (blockRunSince (blocks, seen)) << "round " << round;
+        seen = blocks.load();
         EXPECT_TRUE (host.setState (document));
+    }
 
     const auto savedWhileRunning = host.getState();
 
