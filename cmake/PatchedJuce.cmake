@@ -1,7 +1,7 @@
-# Builds on Debian's JUCE 7.0.5 with the project's framework patch.
+# Builds on Debian's JUCE 7.0.5 with the project's framework patches.
 #
-# The installed modules are copied into the build tree and framework/juce-7.0.5.patch is applied
-# to that copy. Only the copy's modules are registered: the package's own JUCEConfig.cmake would
+# The installed modules are copied into the build tree and the patches of framework/patches are
+# applied to that copy, in the order of framework/patches/series. Only the copy's modules are registered: the package's own JUCEConfig.cmake would
 # register the unpatched modules under the same target names, so it is never loaded; its helper
 # scripts (module support, juce_add_plugin, juceaide) are included directly instead.
 
@@ -11,7 +11,8 @@ set(VELMARIN_JUCE_VERSION 7.0.5)
 set(VELMARIN_JUCE_SOURCE_DIR "/usr/share/juce/modules" CACHE PATH "Installed JUCE modules")
 set(VELMARIN_JUCE_CMAKE_DIR "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/cmake/JUCE-${VELMARIN_JUCE_VERSION}"
     CACHE PATH "Installed JUCE CMake support files")
-set(VELMARIN_JUCE_PATCH "${PROJECT_SOURCE_DIR}/framework/juce-${VELMARIN_JUCE_VERSION}.patch")
+set(VELMARIN_JUCE_PATCHES_DIR "${PROJECT_SOURCE_DIR}/framework/patches")
+set(VELMARIN_JUCE_SERIES "${VELMARIN_JUCE_PATCHES_DIR}/series")
 
 set(_versionFile "${VELMARIN_JUCE_CMAKE_DIR}/JUCEConfigVersion.cmake")
 if(NOT EXISTS "${_versionFile}" OR NOT EXISTS "${VELMARIN_JUCE_SOURCE_DIR}/juce_core/juce_core.h")
@@ -28,13 +29,31 @@ if(NOT PACKAGE_VERSION STREQUAL VELMARIN_JUCE_VERSION OR NOT _coreVersion STREQU
                         "${PACKAGE_VERSION} (modules ${_coreVersion}). The framework patch only fits that version.")
 endif()
 
-# Copy and patch again whenever the patch or the installed modules change.
+# The series: one patch file per line, in order; blank lines and # comments are skipped.
+file(STRINGS "${VELMARIN_JUCE_SERIES}" _seriesLines)
+set(_patches "")
+foreach(_line IN LISTS _seriesLines)
+    string(STRIP "${_line}" _line)
+    if(_line STREQUAL "" OR _line MATCHES "^#")
+        continue()
+    endif()
+    if(NOT EXISTS "${VELMARIN_JUCE_PATCHES_DIR}/${_line}")
+        message(FATAL_ERROR "framework/patches/series names ${_line}, which is not in framework/patches.")
+    endif()
+    list(APPEND _patches "${VELMARIN_JUCE_PATCHES_DIR}/${_line}")
+endforeach()
+
+# Copy and patch again whenever a patch, the series or the installed modules change.
 set(VELMARIN_JUCE_MODULES_DIR "${CMAKE_BINARY_DIR}/juce/modules")
-file(SHA256 "${VELMARIN_JUCE_PATCH}" _patchHash)
+file(SHA256 "${VELMARIN_JUCE_SERIES}" _stamp)
+foreach(_patch IN LISTS _patches)
+    file(SHA256 "${_patch}" _patchHash)
+    string(APPEND _stamp " ${_patchHash}")
+endforeach()
 file(SHA256 "${VELMARIN_JUCE_SOURCE_DIR}/juce_core/juce_core.h" _coreHash)
+string(APPEND _stamp " ${_coreHash}")
 set(_stampFile "${CMAKE_BINARY_DIR}/juce/patched.stamp")
-set(_stamp "${_patchHash} ${_coreHash}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${VELMARIN_JUCE_PATCH}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${VELMARIN_JUCE_SERIES}" ${_patches})
 
 set(_existingStamp "")
 if(EXISTS "${_stampFile}")
@@ -50,17 +69,24 @@ if(NOT _existingStamp STREQUAL _stamp)
     file(REMOVE_RECURSE "${CMAKE_BINARY_DIR}/juce")
     file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/juce")
     file(COPY "${VELMARIN_JUCE_SOURCE_DIR}/" DESTINATION "${VELMARIN_JUCE_MODULES_DIR}")
-    execute_process(COMMAND "${PATCH_EXECUTABLE}" -p1 --batch --forward --no-backup-if-mismatch
-                            -i "${VELMARIN_JUCE_PATCH}"
-                    WORKING_DIRECTORY "${VELMARIN_JUCE_MODULES_DIR}"
-                    RESULT_VARIABLE _patchResult
-                    OUTPUT_VARIABLE _patchOutput
-                    ERROR_VARIABLE _patchOutput)
-    if(NOT _patchResult EQUAL 0)
-        file(REMOVE_RECURSE "${CMAKE_BINARY_DIR}/juce")
-        message(FATAL_ERROR "The framework patch ${VELMARIN_JUCE_PATCH} does not apply to the installed "
-                            "JUCE ${VELMARIN_JUCE_VERSION}:\n${_patchOutput}")
-    endif()
+    foreach(_patch IN LISTS _patches)
+        # A patch just added to the series may hold only its header so far.
+        file(STRINGS "${_patch}" _files REGEX "^\\+\\+\\+ ")
+        if(NOT _files)
+            continue()
+        endif()
+        execute_process(COMMAND "${PATCH_EXECUTABLE}" -p1 --batch --forward --no-backup-if-mismatch
+                                -i "${_patch}"
+                        WORKING_DIRECTORY "${VELMARIN_JUCE_MODULES_DIR}"
+                        RESULT_VARIABLE _patchResult
+                        OUTPUT_VARIABLE _patchOutput
+                        ERROR_VARIABLE _patchOutput)
+        if(NOT _patchResult EQUAL 0)
+            file(REMOVE_RECURSE "${CMAKE_BINARY_DIR}/juce")
+            message(FATAL_ERROR "The framework patch ${_patch} does not apply to the installed JUCE "
+                                "${VELMARIN_JUCE_VERSION} after the patches before it in the series:\n${_patchOutput}")
+        endif()
+    endforeach()
     file(WRITE "${_stampFile}" "${_stamp}")
 endif()
 
