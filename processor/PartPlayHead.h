@@ -16,7 +16,8 @@ namespace velmarin
     process context goes on to hosted VST3 plug-ins as it came, for a part that starts with the
     block; the position is then read only for a stage that asks for it.
 */
-class PartPlayHead final : public juce::AudioPlayHead
+class PartPlayHead final : public juce::AudioPlayHead,
+                           public juce::VST3ProcessContextSource
 {
 public:
     explicit PartPlayHead (juce::AudioProcessor& ownerIn) : owner (ownerIn) {}
@@ -27,7 +28,16 @@ public:
     void beginBlock (bool positionNeeded) noexcept
     {
         auto* host = getHostPlayHead();
-        blockContext = host != nullptr ? host->getVst3ProcessContext() : nullptr;
+
+        // Whether the host's play head can give its own context is looked up only when the host
+        // hands over another play head.
+        if (host != contextHost)
+        {
+            contextHost = host;
+            hostContextSource = dynamic_cast<const juce::VST3ProcessContextSource*> (host);
+        }
+
+        blockContext = hostContextSource != nullptr ? hostContextSource->getVst3ProcessContext() : nullptr;
 
         if (host != nullptr && (positionNeeded || blockContext == nullptr))
             blockPosition = host->getPosition();
@@ -59,6 +69,8 @@ private:
     /** Written and read on the audio thread only, where the hosted plug-ins ask for them. */
     juce::Optional<PositionInfo> blockPosition;
     const Steinberg::Vst::ProcessContext* blockContext = nullptr;
+    const juce::AudioPlayHead* contextHost = nullptr;
+    const juce::VST3ProcessContextSource* hostContextSource = nullptr;
 };
 
 } // namespace velmarin

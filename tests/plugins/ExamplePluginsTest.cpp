@@ -170,7 +170,8 @@ namespace
     /** A VST3 host's transport as a wrapper passes it on: its own process context at one tempo,
         and a position converted from it that, here, says another.
     */
-    struct Vst3HostPlayHead final : public juce::AudioPlayHead
+    struct Vst3HostPlayHead final : public juce::AudioPlayHead,
+                                    public juce::VST3ProcessContextSource
     {
         Vst3HostPlayHead (double contextTempo, double positionTempo) :
             position (positionTempo)
