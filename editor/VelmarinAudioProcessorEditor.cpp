@@ -166,6 +166,7 @@ void VelmarinAudioProcessorEditor::resized()
     menuButton.setLookAndFeel (&menuLookAndFeel);
     applyPlacement (aboutComponent, layout.aboutComponent);
 
+    // The About page covers the columns, which stay as they were.
     if (static_cast<int> (pageValue.getValue()) == EditorLayout::aboutPage)
         return;
 
