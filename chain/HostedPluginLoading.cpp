@@ -55,20 +55,12 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
     // The file is opened in a child process first (or was, when the cache knows it): what crashes
     // or hangs there never enters this process.
     const auto check = PluginCheck::check (file);
-    const auto keptOut = [&fail] (const juce::String& why)
-    {
-        return fail (LoadFailureMessages::noDescription() + "\n\n" + why);
-    };
 
-    switch (check.outcome)
-    {
-        case PluginCheck::Outcome::plugin:      break;
-        case PluginCheck::Outcome::noPlugin:    return fail (LoadFailureMessages::noDescription());
-        case PluginCheck::Outcome::crashed:     return keptOut (LoadFailureMessages::crashedWhileLoading());
-        case PluginCheck::Outcome::timedOut:    return keptOut (LoadFailureMessages::didNotAnswer());
-        case PluginCheck::Outcome::exited:      return keptOut (LoadFailureMessages::quitWhileLoading (check.status));
-        case PluginCheck::Outcome::notRun:      return keptOut (LoadFailureMessages::checkerMissing());
-    }
+    if (check.verdict != PluginCheckRules::Verdict::reported)
+        return fail (LoadFailureMessages::noDescription() + "\n\n" + LoadFailureMessages::keptOut (check.verdict, check.status));
+
+    if (! check.foundPlugin)
+        return fail (LoadFailureMessages::noDescription());
 
     const auto& description = check.description;
 

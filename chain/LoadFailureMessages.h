@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chain/PluginCheckRules.h"
 #include "resources/ScrambledText.h"
 
 namespace velmarin
@@ -34,9 +35,19 @@ public:
         return pluginName + VELMARIN_TEXT (" could not be started, and its format gave no reason. Check that it is installed completely and works in another host.").toString();
     }
 
-    /** Why a file was kept out of the host's process, after noDescription(). */
+    /** Why the plug-in check kept a file out of the host's process, after noDescription(). */
+    static juce::String keptOut (PluginCheckRules::Verdict verdict, int status)
+    {
+        return PluginCheckRules::explain (verdict, status, KeptOutWords());
+    }
+
     static juce::String crashedWhileLoading()   { return VELMARIN_TEXT ("It crashed while loading."); }
-    static juce::String didNotAnswer()          { return VELMARIN_TEXT ("It did not answer within 10 seconds."); }
+
+    static juce::String didNotAnswer()
+    {
+        return VELMARIN_TEXT ("It did not answer within ").toString() + juce::String (PluginCheckRules::timeLimitSeconds)
+             + VELMARIN_TEXT (" seconds.").toString();
+    }
 
     static juce::String quitWhileLoading (int status)
     {
@@ -57,6 +68,17 @@ public:
 
     /** No plug-in of this name is ever hosted: it would be Velmarin inside itself. */
     static juce::String reservedPluginName()    { return VELMARIN_TEXT ("Velmarin"); }
+
+private:
+    // The plug-in's words for each way a check keeps a file out; a crash's signal means
+    // nothing to the user.
+    struct KeptOutWords
+    {
+        juce::String crashed (int) const            { return crashedWhileLoading(); }
+        juce::String timedOut() const               { return didNotAnswer(); }
+        juce::String quit (int status) const        { return quitWhileLoading (status); }
+        juce::String notRun() const                 { return checkerMissing(); }
+    };
 };
 
 } // namespace velmarin

@@ -14,27 +14,15 @@ namespace
     PluginCheck::Result readReport (const PluginCheckProcess::Result& process)
     {
         PluginCheck::Result result;
+        result.verdict = PluginCheckRules::judge (process);
+        result.status = process.status;
 
-        switch (process.ending)
-        {
-            case PluginCheckProcess::Ending::notStarted:    result.outcome = PluginCheck::Outcome::notRun; return result;
-            case PluginCheckProcess::Ending::timedOut:      result.outcome = PluginCheck::Outcome::timedOut; return result;
-            case PluginCheckProcess::Ending::crashed:       result.outcome = PluginCheck::Outcome::crashed; return result;
-            case PluginCheckProcess::Ending::exited:
-            case PluginCheckProcess::Ending::finished:      break;
-        }
+        // Only a whole report tells the plug-in's story.
+        if (result.verdict != PluginCheckRules::Verdict::reported)
+            return result;
 
         auto lines = juce::StringArray::fromLines (juce::String::fromUTF8 (process.report.data(), (int) process.report.size()));
         lines.removeEmptyStrings();
-
-        // Only a report that the checker ended itself, in a process that then ended cleanly, is
-        // the plug-in's whole story; a plug-in that ended the process first left it unfinished.
-        if (process.ending != PluginCheckProcess::Ending::finished || lines.isEmpty() || lines.strings.getLast() != VELMARIN_TEXT ("end").toString())
-        {
-            result.outcome = PluginCheck::Outcome::exited;
-            result.status = process.status;
-            return result;
-        }
 
         juce::StringPairArray values;
 
@@ -44,12 +32,9 @@ namespace
         const auto descriptionXml = juce::parseXML (values[VELMARIN_TEXT ("description").toString()]);
 
         if (descriptionXml == nullptr || ! result.description.loadFromXml (*descriptionXml))
-        {
-            result.outcome = PluginCheck::Outcome::noPlugin;
             return result;
-        }
 
-        result.outcome = PluginCheck::Outcome::plugin;
+        result.foundPlugin = true;
         result.creationError = values[VELMARIN_TEXT ("error").toString()];
         result.created = values.containsKey (VELMARIN_TEXT ("midiOutput").toString());
         result.producesMidi = values[VELMARIN_TEXT ("midiOutput").toString()] == "1";
@@ -86,7 +71,7 @@ PluginCheck::Result PluginCheck::check (const juce::File& plugin)
 
     const auto process = PluginCheckProcess::run (getCheckerFile().getFullPathName().toStdString(),
                                                   plugin.getFullPathName().toStdString(),
-                                                  timeLimitSeconds * 1000);
+                                                  PluginCheckRules::timeLimitSeconds * 1000);
 
     // A checker that could not start says nothing about the plug-in; a time-out may be a busy
     // machine or a plug-in that loads a large library, and is tried again the next time.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chain/PluginCheckRules.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace velmarin
@@ -14,19 +16,16 @@ namespace velmarin
 class PluginCheck final
 {
 public:
-    enum class Outcome
-    {
-        plugin,         // a plug-in was described; created too unless creationError says why not
-        noPlugin,       // the file holds no plug-in that either format can read
-        crashed,        // opening it ended the checker with a signal
-        timedOut,       // it did not answer within the time limit
-        exited,         // it ended the checker's process before the check was done
-        notRun          // the checker is missing or could not be started
-    };
-
     struct Result
     {
-        Outcome outcome = Outcome::notRun;
+        /** How the check ended; the rest is known only when it reported. */
+        PluginCheckRules::Verdict verdict = PluginCheckRules::Verdict::notRun;
+
+        /** The signal for a crash, the exit status for a quit. */
+        int status = 0;
+
+        /** Whether the report described a plug-in; created too unless creationError says why not. */
+        bool foundPlugin = false;
         juce::PluginDescription description;
 
         /** Whether the checker's instance produced MIDI, and the format's text when it could not
@@ -35,16 +34,11 @@ public:
         bool producesMidi = false;
         juce::String creationError;
         bool created = false;
-
-        /** The exit status for exited. */
-        int status = 0;
     };
 
-    /** How long the checker may take to open a plug-in before it is stopped. */
-    static constexpr int timeLimitSeconds = 10;
-
     /** Checks the file, or answers from the cache when the same file was checked before. Blocks
-        for as long as the check takes, at most the time limit. Never call it on the audio thread.
+        for as long as the check takes, at most PluginCheckRules' time limit. Never call it on the
+        audio thread.
     */
     static Result check (const juce::File& plugin);
 

@@ -11,6 +11,7 @@
 //     error=<the format's own text when it described the plug-in but could not create it>
 
 #include "chain/PluginCheckProcess.h"
+#include "chain/PluginCheckRules.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -71,7 +72,7 @@ namespace
             knownPlugins.scanAndAddFile (path, true, found, *format);
 
         if (found.isEmpty())
-            return "end\n";
+            return velmarin::PluginCheckRules::endLine;
 
         const auto description = *found.getFirst();
         juce::String report;
@@ -89,7 +90,7 @@ namespace
             auto instance = format->createInstanceFromDescription (description, 44100.0, 512, error);
 
             if (instance == nullptr)
-                return report << "error=" << oneLine (error) << "\nend\n";
+                return report << "error=" << oneLine (error) << "\n" << velmarin::PluginCheckRules::endLine;
 
             report << "midiOutput=" << (instance->producesMidi() ? 1 : 0) << "\n"
                    << "inputs=" << channelsOf (instance->getBus (true, 0)) << "\n"
@@ -100,7 +101,7 @@ namespace
             break;
         }
 
-        return report << "end\n";
+        return report << velmarin::PluginCheckRules::endLine;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "chain/PluginCheckRules.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -54,7 +56,11 @@ namespace
         "     --save-state still writes the chain\n"
         "\n"
         "Each plug-in file is opened first by Velmarin's plug-in check, in a process of its own:\n"
-        "a file that crashes, hangs for 10 seconds or ends the process while it is opened is\n"
+        "a file that crashes, hangs for ";
+
+    // The check's time limit goes between the two parts.
+    constexpr const char* usageAfterTimeLimit =
+        " seconds or ends the process while it is opened is\n"
         "named in one line (status 1, or a warning in a --load-state chain) instead of taking\n"
         "the tool down.\n";
 
@@ -227,9 +233,9 @@ bool CommandLine::parse (const std::vector<std::string>& arguments, const std::s
     return true;
 }
 
-const char* CommandLine::getUsage() noexcept
+std::string CommandLine::getUsage()
 {
-    return usage;
+    return usage + std::to_string (PluginCheckRules::timeLimitSeconds) + usageAfterTimeLimit;
 }
 
 } // namespace velmarin::host

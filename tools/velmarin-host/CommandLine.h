@@ -47,7 +47,8 @@ public:
     static bool parse (const std::vector<std::string>& arguments, const std::string& homeFolder,
                        Options& options, std::string& errorMessage);
 
-    static const char* getUsage() noexcept;
+    /** The text of --help. */
+    static std::string getUsage();
 };
 
 } // namespace velmarin::host

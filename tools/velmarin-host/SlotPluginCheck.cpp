@@ -3,6 +3,7 @@
 #include "Vst2Plugin.h"
 #include "Vst3Plugin.h"
 #include "chain/PluginCheckProcess.h"
+#include "chain/PluginCheckRules.h"
 
 #include <algorithm>
 #include <cctype>
@@ -73,44 +74,35 @@ namespace
         return std::nullopt;
     }
 
-    bool endsWithEndLine (const std::string& report)
-    {
-        const std::string endLine = "end\n";
-        return report == endLine
-            || (report.size() > endLine.size() && report.compare (report.size() - endLine.size() - 1, std::string::npos, "\n" + endLine) == 0);
-    }
-
     std::string nameOfSignal (int signal)
     {
         const char* abbreviation = sigabbrev_np (signal);
         return abbreviation != nullptr ? "SIG" + std::string (abbreviation) : "signal " + std::to_string (signal);
     }
 
+    // The tool's words for each way Velmarin's check keeps a plug-in out.
+    struct CheckerWords
+    {
+        std::string crashed (int signal) const      { return "it crashed while loading (" + nameOfSignal (signal) + ")"; }
+        std::string timedOut() const                { return "it did not answer within " + std::to_string (PluginCheckRules::timeLimitSeconds) + " seconds"; }
+        std::string quit (int status) const         { return "it quit while loading (exit status " + std::to_string (status) + ")"; }
+        std::string notRun() const                  { return "Velmarin's plug-in check " + checker + " could not be run"; }
+
+        const std::string& checker;
+    };
+
     // Only what would take the host down stops here; everything else the checks below say as
     // Velmarin's own loading does.
     std::optional<Problem> runChecker (const std::string& path, const std::string& checker)
     {
-        using Ending = PluginCheckProcess::Ending;
         const auto absolute = std::filesystem::absolute (path).lexically_normal().string();
-        const auto result = PluginCheckProcess::run (checker, absolute, SlotPluginCheck::timeLimitSeconds * 1000);
+        const auto result = PluginCheckProcess::run (checker, absolute, PluginCheckRules::timeLimitSeconds * 1000);
+        const auto verdict = PluginCheckRules::judge (result);
 
-        switch (result.ending)
-        {
-            case Ending::notStarted:
-                return unavailable ("Velmarin's plug-in check " + checker + " could not be run");
-            case Ending::crashed:
-                return unavailable ("it crashed while loading (" + nameOfSignal (result.status) + ")");
-            case Ending::timedOut:
-                return unavailable ("it did not answer within " + std::to_string (SlotPluginCheck::timeLimitSeconds) + " seconds");
-            case Ending::exited:
-            case Ending::finished:
-                break;
-        }
+        if (verdict == PluginCheckRules::Verdict::reported)
+            return std::nullopt;
 
-        if (result.ending == Ending::exited || ! endsWithEndLine (result.report))
-            return unavailable ("it quit while loading (exit status " + std::to_string (result.status) + ")");
-
-        return std::nullopt;
+        return unavailable (PluginCheckRules::explain (verdict, result.status, CheckerWords { checker }));
     }
 
     std::optional<Problem> checkVst3 (const std::string& path, Slot slot)

@@ -40,9 +40,6 @@ public:
         opened it safely. The instance and its library are gone again when this returns.
     */
     static std::optional<Problem> findProblem (const std::string& path, Slot slot, const std::string& checker);
-
-    /** The time Velmarin gives its checker, in seconds. */
-    static constexpr int timeLimitSeconds = 10;
 };
 
 } // namespace velmarin::host

@@ -1,0 +1,232 @@
+#include "editor/PluginMenus.h"
+
+#include "chain/LoadFailureMessages.h"
+#include "editor/VelmarinAudioProcessorEditor.h"
+#include "processor/VelmarinAudioProcessor.h"
+#include "resources/ScrambledText.h"
+
+#include <algorithm>
+
+namespace velmarin
+{
+
+namespace
+{
+    constexpr int firstMidiItemId = 1000;
+    constexpr int firstSynthItemId = 2000;
+    constexpr int browseMidiVstId = 14;
+    constexpr int browseMidiVst3Id = 15;
+    constexpr int browseSynthVstId = 24;
+    constexpr int browseSynthVst3Id = 25;
+
+    juce::FileSearchPath getVstFolders()     { return juce::VSTPluginFormat().getDefaultLocationsToSearch(); }
+    juce::FileSearchPath getVst3Folders()    { return juce::VST3PluginFormat().getDefaultLocationsToSearch(); }
+
+    // The folders the plug-in menus list, VST before VST3.
+    juce::FileSearchPath getPluginFolders()
+    {
+        auto folders = getVstFolders();
+        const auto vst3Folders = getVst3Folders();
+
+        for (int i = 0; i < vst3Folders.getNumPaths(); ++i)
+            folders.addIfNotAlreadyThere (vst3Folders[i]);
+
+        return folders;
+    }
+}
+
+//==============================================================================
+PluginMenus::PluginMenus (VelmarinAudioProcessorEditor& editor, VelmarinAudioProcessor& p)
+    : mainEditor (editor),
+      processor (p)
+{
+    fillKnownPluginLists();
+}
+
+void PluginMenus::fillKnownPluginLists()
+{
+    knownMidiPlugins.add (VELMARIN_TEXT ("Cthulhu"));
+    knownMidiPlugins.add (VELMARIN_TEXT ("Scaler"));
+    knownMidiPlugins.add (VELMARIN_TEXT ("Captain Chords"));
+    knownMidiPlugins.add (VELMARIN_TEXT ("Captain Melody"));
+    knownMidiPlugins.add (VELMARIN_TEXT ("BlueARP"));
+    knownMidiPlugins.add (VELMARIN_TEXT ("Kirnu Cream"));
+    knownMidiPlugins.add (VELMARIN_TEXT ("InstaChord"));
+    knownMidiPlugins.add (VELMARIN_TEXT ("Riffer"));
+    knownMidiPlugins.add (VELMARIN_TEXT ("Ripchord"));
+    knownMidiPlugins.add (VELMARIN_TEXT ("Chordz"));
+    knownMidiPlugins.add (VELMARIN_TEXT ("Hypercyclic"));
+    knownMidiPlugins.add (VELMARIN_TEXT ("Thesys"));
+    knownMidiPlugins.add (VELMARIN_TEXT ("Stepic"));
+
+    knownSynthPlugins.add (VELMARIN_TEXT ("Serum"));
+    // Under first-match-wins a name must come before every shorter name that starts it.
+    knownSynthPlugins.add (VELMARIN_TEXT ("Massive X"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Sylenth1"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Spire"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Nexus"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Omnisphere"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Diva"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Zebra2"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Vital"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("FabFilter One"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Pigments"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Dexed"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Surge XT"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Helm"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Kontakt"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Massive"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Phase Plant"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Hive"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Repro"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Absynth"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("FM8"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Reaktor"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Battery"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Addictive Drums"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Superior Drummer"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Keyscape"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Trilian"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Analog Lab"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Synth1"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("TAL-U-NO-LX"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Odin2"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Tyrell N6"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("OB-Xd"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Monark"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("SynthMaster2"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Kars"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Nekobi"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("ZynAddSubFX"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("sfizz"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("Geonkick"));
+    knownSynthPlugins.add (VELMARIN_TEXT ("amsynth"));
+}
+
+//==============================================================================
+void PluginMenus::showMidiMenu (juce::Button& button)
+{
+    showMenu (button, firstMidiItemId, knownMidiPlugins, browseMidiVstId);
+}
+
+void PluginMenus::showSynthMenu (juce::Button& button)
+{
+    showMenu (button, firstSynthItemId, knownSynthPlugins, browseSynthVstId);
+}
+
+void PluginMenus::showMenu (juce::Button& button, int firstItemId, const juce::StringArray& knownNames, int browseVstId)
+{
+    juce::PopupMenu menu;
+    buildMenu (menu, firstItemId, knownNames);
+    menu.addSeparator();
+    menu.addItem (browseVstId, VELMARIN_TEXT ("Browse for a VST plug-in..."), true, false);
+    menu.addItem (browseVstId + 1, VELMARIN_TEXT ("Browse for a VST3 plug-in..."), true, false);
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button),
+                        juce::ModalCallbackFunction::forComponent (VelmarinAudioProcessorEditor::pluginMenuFinished, &mainEditor));
+    button.setState (juce::Button::buttonNormal);
+}
+
+void PluginMenus::buildMenu (juce::PopupMenu& menu, int firstItemId, const juce::StringArray& knownNames)
+{
+    const auto folders = getPluginFolders();
+    juce::Array<juce::File> files;
+
+    for (int i = 0; i < folders.getNumPaths(); ++i)
+        files.addArray (folders[i].findChildFiles (juce::File::findFilesAndDirectories, false, VELMARIN_TEXT ("*.so;*.vst;*.vst3")));
+
+    juce::HashMap<juce::String, juce::String> pathByName (101);
+
+    for (const auto& file : files)
+    {
+        const auto fileName = file.getFileNameWithoutExtension();
+        const auto* knownName = std::find_if (knownNames.begin(), knownNames.end(),
+                                              [&fileName] (const juce::String& name) { return fileName.startsWithIgnoreCase (name); });
+
+        if (knownName == knownNames.end())
+            continue;
+
+        if (! pathByName.contains (*knownName)
+            || fileName.length() < juce::File (pathByName[*knownName]).getFileNameWithoutExtension().length())
+            pathByName.set (*knownName, file.getFullPathName());
+    }
+
+    juce::StringArray paths;
+
+    for (juce::HashMap<juce::String, juce::String>::Iterator it (pathByName); it.next();)
+        paths.add (it.getValue());
+
+    if (paths.size() > 1)
+        paths.sort (true);
+
+    auto itemId = firstItemId;
+
+    for (const auto& path : paths)
+    {
+        const auto itemName = juce::File (path).getFileNameWithoutExtension();
+        menu.addItem (itemId, itemName, true, false);
+        menuItemNames.set (itemId, itemName);
+        menuItemFiles.set (itemId, path);
+        ++itemId;
+    }
+}
+
+//==============================================================================
+void PluginMenus::menuFinished (int result)
+{
+    if (result >= firstSynthItemId)
+        installAndShow (&mainEditor, processor, processor.synthSlot, menuItemFiles[result]);
+    else if (result >= firstMidiItemId)
+        installAndShow (&mainEditor, processor, processor.midiSlot, menuItemFiles[result]);
+    else if (result == browseMidiVstId || result == browseMidiVst3Id || result == browseSynthVstId || result == browseSynthVst3Id)
+        browseForPlugin (result, mainEditor, processor);
+}
+
+void PluginMenus::browseForPlugin (int result, VelmarinAudioProcessorEditor& editor, VelmarinAudioProcessor& processor)
+{
+    const auto forSynth = result == browseSynthVstId || result == browseSynthVst3Id;
+    const auto forVst3 = result == browseMidiVst3Id || result == browseSynthVst3Id;
+
+    const auto folders = forVst3 ? getVst3Folders() : getVstFolders();
+    const auto initialFolder = folders.getNumPaths() > 0 ? folders[0] : juce::File();
+    const juce::String title = forSynth ? VELMARIN_TEXT ("Load Synth Plugin").toString()
+                                        : VELMARIN_TEXT ("Load MIDI Plugin").toString();
+    const juce::String pattern = forVst3 ? VELMARIN_TEXT ("*.vst3").toString()
+                                         : VELMARIN_TEXT ("*.so;*.vst").toString();
+
+    auto& slot = forSynth ? processor.synthSlot : processor.midiSlot;
+
+    // The host may close the editor while the dialog's modal loop runs; the plug-in is still
+    // loaded, only the editor's part is skipped then.
+    const juce::Component::SafePointer<VelmarinAudioProcessorEditor> safeEditor (&editor);
+    juce::FileChooser chooser (title, initialFolder, pattern, true, false, nullptr);
+
+    if (! chooser.browseForFileToOpen (nullptr))
+        return;
+
+    installAndShow (safeEditor, processor, slot, chooser.getResult().getFullPathName());
+}
+
+void PluginMenus::installAndShow (juce::Component::SafePointer<VelmarinAudioProcessorEditor> editor,
+                                  VelmarinAudioProcessor& processor,
+                                  HostedSlot& slot,
+                                  const juce::String& path)
+{
+    // Choosing for a filled slot would change nothing; the user learns why.
+    if (slot.isReady())
+    {
+        if (path.isNotEmpty())
+            processor.showLoadFailure (LoadFailureMessages::title(), LoadFailureMessages::slotTaken (slot.instance->getName()));
+
+        return;
+    }
+
+    processor.installPlugin (slot, path);
+
+    if (editor == nullptr)
+        return;
+
+    editor->updateLayout();
+}
+
+} // namespace velmarin

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace velmarin
+{
+
+class VelmarinAudioProcessor;
+class VelmarinAudioProcessorEditor;
+struct HostedSlot;
+
+/** The menus of the empty columns' plug-in buttons: the known plug-ins installed in the standard
+    VST and VST3 folders, and Browse for any other file. The plug-in chosen is installed into the
+    column's slot and its editor shown.
+*/
+class PluginMenus final
+{
+public:
+    PluginMenus (VelmarinAudioProcessorEditor& mainEditor, VelmarinAudioProcessor& processor);
+
+    /** Shows the menu of the MIDI or the synth column below its button. */
+    void showMidiMenu (juce::Button& button);
+    void showSynthMenu (juce::Button& button);
+
+    /** Appends to the menu one item per known name: the installed plug-in in the standard VST and
+        VST3 folders whose file name starts with that name and is shortest. Items are sorted by
+        path and numbered from firstItemId; their names and paths are kept under those ids.
+    */
+    void buildMenu (juce::PopupMenu& menu, int firstItemId, const juce::StringArray& knownNames);
+
+    /** Installs the plug-in of the item chosen, or lets the user browse for one. It may run a
+        modal loop, in which the main editor, and this with it, may be deleted.
+    */
+    void menuFinished (int result);
+
+    /** The product names the two menus offer, in the order they are matched. */
+    const juce::StringArray& getKnownMidiPlugins() const noexcept     { return knownMidiPlugins; }
+    const juce::StringArray& getKnownSynthPlugins() const noexcept    { return knownSynthPlugins; }
+
+    /** The item names and plug-in paths of the menus built so far, by item id. */
+    const juce::HashMap<int, juce::String>& getMenuItemNames() const noexcept   { return menuItemNames; }
+    const juce::HashMap<int, juce::String>& getMenuItemFiles() const noexcept   { return menuItemFiles; }
+
+private:
+    void fillKnownPluginLists();
+    void showMenu (juce::Button& button, int firstItemId, const juce::StringArray& knownNames, int browseVstId);
+
+    static void browseForPlugin (int result, VelmarinAudioProcessorEditor& editor, VelmarinAudioProcessor& processor);
+    static void installAndShow (juce::Component::SafePointer<VelmarinAudioProcessorEditor> editor,
+                                VelmarinAudioProcessor& processor,
+                                HostedSlot& slot,
+                                const juce::String& path);
+
+    //==============================================================================
+    VelmarinAudioProcessorEditor& mainEditor;
+    VelmarinAudioProcessor& processor;
+    juce::HashMap<int, juce::String> menuItemNames { 101 }, menuItemFiles { 101 };
+    juce::StringArray knownMidiPlugins, knownSynthPlugins;
+
+    JUCE_DECLARE_NON_COPYABLE (PluginMenus)
+};
+
+} // namespace velmarin
