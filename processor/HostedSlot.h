@@ -31,12 +31,13 @@ struct HostedSlot
     */
     juce::String missingPluginPath, missingPluginState;
 
-    /** The rate and block size the instance was last prepared with, and the audio channels it
-        needs; written only while the audio thread stays away from the slot.
+    /** The rate and block size the instance was last prepared with, the audio channels it needs
+        and those it writes; written only while the audio thread stays away from the slot.
     */
     double preparedSampleRate = 0.0;
     int preparedBlockSize = 0;
     int numChannelsNeeded = 0;
+    int numOutputChannels = 0;
 
     /** A VST3 instance takes the host's process context as it is and never asks the play head for
         a position, unless a block runs in parts.

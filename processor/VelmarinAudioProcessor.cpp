@@ -153,13 +153,19 @@ namespace
     }
 
     // Runs one stage: on every block of a host that keeps to the block size and channels it set
-    // up, a plain call.
+    // up, a plain call. A plug-in with a mono output writes only the first channel; it is heard on
+    // every channel, as hosts play a mono track, rather than beside what the host's input left in
+    // the others.
     inline void runStage (HostedSlot& slot, PartPlayHead& playHead, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
     {
         if (buffer.getNumSamples() <= partSizeOf (slot) && buffer.getNumChannels() >= slot.numChannelsNeeded)
             slot.instance->processBlock (buffer, midi);
         else
             runStageInParts (slot, playHead, buffer, midi);
+
+        if (slot.numOutputChannels == 1)
+            for (int channel = 1; channel < buffer.getNumChannels(); ++channel)
+                buffer.copyFrom (channel, 0, buffer, 0, 0, buffer.getNumSamples());
     }
 }
 
@@ -268,6 +274,7 @@ void VelmarinAudioProcessor::prepareInstance (HostedSlot& slot, double sampleRat
     slot.preparedSampleRate = sampleRate;
     slot.preparedBlockSize = blockSize;
     slot.numChannelsNeeded = juce::jmax (slot.instance->getTotalNumInputChannels(), slot.instance->getTotalNumOutputChannels());
+    slot.numOutputChannels = slot.instance->getTotalNumOutputChannels();
     slot.stageBuffer.setSize (juce::jmax (1, slot.numChannelsNeeded), juce::jmax (1, blockSize));
     slot.stageMidi.ensureSize (stageMidiReservedBytes);
     slot.stageMidiOut.ensureSize (stageMidiReservedBytes);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <thread>
 
@@ -129,20 +130,24 @@ INSTANTIATE_TEST_SUITE_P (Formats, ChainSound, ::testing::Values (
     ChainCase { "vst3ArpDrivesRealVst2Synth", LoadingFixture::vst3 ("ExampleArpeggiator"), "/usr/lib/vst/Kars-vst.so" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-// A synth with more outputs than the chain's stereo buffer plays through its own buffer: every
-// sample of the host's channels is the synth's, also for a block longer than the host announced,
-// nothing is allocated on the audio thread, and the sanitizer build shows
-// that nothing is read or written past the host's channels.
-struct WideSynthCase
+// Synths as they ship: with more outputs than the chain's stereo buffer (it plays through its own
+// buffer, and the first stereo pair is heard), with a mono output (heard on both channels), with
+// an audio input (it hears the host's input). Every sample of the host's channels is the synth's,
+// also for blocks longer or shorter than the host announced: nothing of the host's input leaks
+// past a synth that does not take it, nothing is allocated on the audio thread, and the sanitizer
+// build shows that nothing is read or written past the host's channels.
+struct SynthBusesCase
 {
     const char* name;
     const char* synth;
     int blockLength;
+    float input;                    // on every sample of both of the host's channels
+    std::array<float, 2> expected;  // on every sample of the host's channels afterwards
 };
 
-class WideSynth : public ::testing::TestWithParam<WideSynthCase> {};
+class SynthBuses : public ::testing::TestWithParam<SynthBusesCase> {};
 
-TEST_P (WideSynth, FillsTheHostsChannelsWithoutAllocating)
+TEST_P (SynthBuses, FillTheHostsChannelsWithoutAllocating)
 {
     LoadingFixture fixture;
     auto& processor = *fixture.processor;
@@ -159,7 +164,9 @@ TEST_P (WideSynth, FillsTheHostsChannelsWithoutAllocating)
 
     for (int i = 0; i < 20; ++i)
     {
-        buffer.clear();
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), GetParam().input, length);
+
         midi.clear();
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), length - 1);
 
@@ -176,15 +183,21 @@ TEST_P (WideSynth, FillsTheHostsChannelsWithoutAllocating)
     for (int channel = 0; channel < 2; ++channel)
     {
         const auto range = buffer.findMinMax (channel, 0, length);
-        EXPECT_EQ (range.getStart(), 0.125f * (float) (channel + 1)) << "channel " << channel;
-        EXPECT_EQ (range.getEnd(), 0.125f * (float) (channel + 1)) << "channel " << channel;
+        EXPECT_EQ (range.getStart(), GetParam().expected[(size_t) channel]) << "channel " << channel;
+        EXPECT_EQ (range.getEnd(), GetParam().expected[(size_t) channel]) << "channel " << channel;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Synths, WideSynth, ::testing::Values (
-    WideSynthCase { "fourChannels", "FourChannelSynth", blockSize },
-    WideSynthCase { "fourChannelsLongerBlock", "FourChannelSynth", 3 * blockSize + 17 },
-    WideSynthCase { "fourChannelsShorterBlock", "FourChannelSynth", 33 }),
+INSTANTIATE_TEST_SUITE_P (Synths, SynthBuses, ::testing::Values (
+    SynthBusesCase { "fourChannels",              "FourChannelSynth", blockSize,              0.0f, { 0.125f, 0.25f } },
+    SynthBusesCase { "fourChannelsLongerBlock",   "FourChannelSynth", 3 * blockSize + 17,     0.0f, { 0.125f, 0.25f } },
+    SynthBusesCase { "fourChannelsShorterBlock",  "FourChannelSynth", 33,                     0.5f, { 0.125f, 0.25f } },
+    SynthBusesCase { "monoOutput",                "MonoSynth",        blockSize,              0.5f, { 0.125f, 0.125f } },
+    SynthBusesCase { "monoOutputLongerBlock",     "MonoSynth",        2 * blockSize + 5,      0.5f, { 0.125f, 0.125f } },
+    SynthBusesCase { "eightStereoOutputs",        "MultiOutputSynth", blockSize,              0.5f, { 0.125f, 0.25f } },
+    SynthBusesCase { "eightStereoOutputsLonger",  "MultiOutputSynth", 2 * blockSize + 5,      0.5f, { 0.125f, 0.25f } },
+    SynthBusesCase { "audioInput",                "AudioInputSynth",  blockSize,              0.5f, { 0.625f, 0.75f } },
+    SynthBusesCase { "audioInputLongerBlock",     "AudioInputSynth",  2 * blockSize + 5,      0.5f, { 0.625f, 0.75f } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // Preparing a slot again while the audio thread runs it must wait for the thread to leave it:

@@ -119,6 +119,9 @@ namespace
         {"NoEditorSynth", "No Editor Synth", true, false, 4, 0, 0, 2},
         {"ResizingEditorSynth", "Resizing Editor Synth", true, false, 4, 400, 300, 2},
         {"FourChannelSynth", "Four Channel Synth", true, false, 4, 400, 300, 4},
+        {"MonoSynth", "Mono Synth", true, false, 4, 0, 0, 1},
+        {"MultiOutputSynth", "Multi Output Synth", true, false, 4, 0, 0, 16},
+        {"AudioInputSynth", "Audio Input Synth", true, false, 4, 0, 0, 2},
     };
 
     class FixturePluginTest : public ::testing::TestWithParam<FixtureCase>

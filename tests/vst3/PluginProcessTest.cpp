@@ -166,6 +166,50 @@ INSTANTIATE_TEST_SUITE_P (Buffers, EmptyChainWithSharedChannels,
                                              SharedChannels { "leftOverTheRightInput", { 1, 3 } }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// Synths as they ship, through the bundle in a VST3 host: a mono output is heard on both
+// channels, of eight stereo outputs the first pair, and a synth with an audio input hears the
+// host's input; nothing of the input reaches the output past a synth that does not take it.
+struct SynthBusesThroughTheBundle
+{
+    const char* name;
+    const char* synth;
+    std::array<float, 2> expected; // on every sample of the output, with 0.5 on every input sample
+};
+
+class SynthBuses : public ::testing::TestWithParam<SynthBusesThroughTheBundle> {};
+
+TEST_P (SynthBuses, PlayOnTheHostsStereoOutput)
+{
+    std::string error;
+    auto plugin = openPrepared (VELMARIN_BUNDLE, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    ASSERT_TRUE (plugin->setState (frame ("<ChainState ChainViewMode=\"0\" SynthFile=\"" + examplePlugin (GetParam().synth) + "\"/>"),
+                                   error))
+        << error;
+
+    std::vector<float> left (blockSize, 0.5f), right (blockSize, 0.5f), outLeft (blockSize), outRight (blockSize);
+    const float* inputs[] = { left.data(), right.data() };
+    float* outputs[] = { outLeft.data(), outRight.data() };
+    EventList none (1);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        ASSERT_EQ (plugin->process (inputs, 2, outputs, 2, blockSize, &none), kResultOk);
+
+        EXPECT_EQ (*std::min_element (outLeft.begin(), outLeft.end()), GetParam().expected[0]) << "block " << block;
+        EXPECT_EQ (*std::max_element (outLeft.begin(), outLeft.end()), GetParam().expected[0]) << "block " << block;
+        EXPECT_EQ (*std::min_element (outRight.begin(), outRight.end()), GetParam().expected[1]) << "block " << block;
+        EXPECT_EQ (*std::max_element (outRight.begin(), outRight.end()), GetParam().expected[1]) << "block " << block;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Synths, SynthBuses,
+                          ::testing::Values (SynthBusesThroughTheBundle { "stereoOutput", "SynthThirtyParameters", { 0.125f, 0.25f } },
+                                             SynthBusesThroughTheBundle { "monoOutput", "MonoSynth", { 0.125f, 0.125f } },
+                                             SynthBusesThroughTheBundle { "eightStereoOutputs", "MultiOutputSynth", { 0.125f, 0.25f } },
+                                             SynthBusesThroughTheBundle { "audioInput", "AudioInputSynth", { 0.625f, 0.75f } }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 // What a DAW's audio thread runs: Velmarin's wrapper, the chain and the two hosted plug-ins.
 TEST (PluginProcess, AFilledChainProcessesWithoutAllocating)
 {
