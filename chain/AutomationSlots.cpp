@@ -47,8 +47,9 @@ bool VelmarinAudioProcessor::fixSlotLayout()
         return true;
 
     // A block's size is the one the project saved, or the one a first save fixes for a plug-in
-    // that is here. A plug-in that is missing keeps its block, so that the other's parameters
-    // stay where they were; a slot that names nothing leaves the places unknown.
+    // that is here. A plug-in that is missing or was refused keeps its block, so that the
+    // other's parameters stay where they were; a slot the project gave no size leaves the places
+    // unknown.
     int sizes[2] {};
 
     for (auto [slot, capacity, block] : { std::tuple (&midiSlot, &midiPluginMaxParams, ParameterLayout::midiBlock),
@@ -56,7 +57,7 @@ bool VelmarinAudioProcessor::fixSlotLayout()
     {
         if (slot->instance != nullptr)
             sizes[block] = fixCapacity (*slot, *capacity);
-        else if (slot->missingPluginPath.isNotEmpty() && capacity->load() > 0)
+        else if (capacity->load() > 0)
             sizes[block] = capacity->load();
         else
             return false;

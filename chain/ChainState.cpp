@@ -37,7 +37,15 @@ void VelmarinAudioProcessor::writeSlot (juce::XmlElement& document, HostedSlot& 
     // state while it is being prepared or given a state.
     const ScopedSlotLock sl (*this);
 
-    if (slot.instance != nullptr)
+    const auto writesProjectState = slot.missingPluginPath.isNotEmpty() && (slot.instance == nullptr || slot.awaitsRestoredState);
+
+    if (writesProjectState)
+    {
+        document.setAttribute (dataAttribute, slot.missingPluginState);
+        document.setAttribute (fileAttribute, slot.missingPluginPath);
+        document.setAttribute (capacityAttribute, slot.instance != nullptr ? fixCapacity (slot, capacity) : capacity.load());
+    }
+    else if (slot.instance != nullptr)
     {
         juce::MemoryBlock pluginState;
         slot.instance->getStateInformation (pluginState);
@@ -45,11 +53,11 @@ void VelmarinAudioProcessor::writeSlot (juce::XmlElement& document, HostedSlot& 
         document.setAttribute (fileAttribute, slot.pluginPath);
         document.setAttribute (capacityAttribute, fixCapacity (slot, capacity));
     }
-    else if (slot.missingPluginPath.isNotEmpty())
+    else if (const auto size = capacity.load(); size > 0)
     {
-        document.setAttribute (dataAttribute, slot.missingPluginState);
-        document.setAttribute (fileAttribute, slot.missingPluginPath);
-        document.setAttribute (capacityAttribute, capacity.load());
+        // A slot that holds nothing, after a refused plug-in, keeps the project's block size, so
+        // that a plug-in chosen later does not move the other block's automation.
+        document.setAttribute (capacityAttribute, size);
     }
 }
 
@@ -87,11 +95,21 @@ void VelmarinAudioProcessor::setStateInformation (const void* data, int sizeInBy
         // A save on another thread must not ask the plug-in for its state halfway through this.
         const ScopedSlotLock sl (*this);
 
-        if (slot->instance == nullptr || namesAnotherPlugin (document->getStringAttribute (fileAttribute), slot->pluginPath))
+        if (slot->instance == nullptr)
             continue;
 
-        const auto pluginState = Doc::decodeState (document->getStringAttribute (dataAttribute));
-        slot->instance->setStateInformation (pluginState.getData(), (int) pluginState.getSize());
+        if (! namesAnotherPlugin (document->getStringAttribute (fileAttribute), slot->pluginPath))
+        {
+            const auto pluginState = Doc::decodeState (document->getStringAttribute (dataAttribute));
+            slot->instance->setStateInformation (pluginState.getData(), (int) pluginState.getSize());
+        }
+
+        // From now on the instance's own state is the one to save.
+        if (std::exchange (slot->awaitsRestoredState, false))
+        {
+            slot->missingPluginPath.clear();
+            slot->missingPluginState.clear();
+        }
     }
 
     prepareSlot (midiSlot);

@@ -18,16 +18,35 @@ void VelmarinAudioProcessor::loadFromDocument (HostedSlot& slot, const juce::Xml
                                                const juce::Identifier& fileAttribute, const juce::Identifier& dataAttribute)
 {
     const auto path = document.getStringAttribute (fileAttribute);
-    const auto result = loadPluginIntoSlot (slot, path);
+    const auto state = document.getStringAttribute (dataAttribute);
 
-    // Saves on other threads copy these texts.
+    {
+        // Saves on other threads copy these texts. While the check and the creation take their
+        // time, a save still names the plug-in with the project's state.
+        const ScopedSlotLock sl (*this);
+
+        if (slot.instance == nullptr && path.isNotEmpty())
+        {
+            slot.missingPluginPath = path;
+            slot.missingPluginState = state;
+        }
+    }
+
+    const auto result = loadPluginIntoSlot (slot, path);
     const ScopedSlotLock sl (*this);
+
+    // Until the second phase hands the new instance the project's state, saves keep writing it.
+    if (result == LoadResult::loaded)
+    {
+        slot.awaitsRestoredState = slot.missingPluginPath.isNotEmpty();
+        return;
+    }
 
     // A plug-in that is missing for now (an unmounted drive, another machine) stays in the
     // project; one refused for what it is would only be refused again on every open.
     const auto missing = slot.instance == nullptr && path.isNotEmpty() && result != LoadResult::refused;
     slot.missingPluginPath = missing ? path : juce::String();
-    slot.missingPluginState = missing ? document.getStringAttribute (dataAttribute) : juce::String();
+    slot.missingPluginState = missing ? state : juce::String();
 }
 
 void VelmarinAudioProcessor::publishBlock (juce::AudioPluginInstance& instance, const ParameterLayout& layout, ParameterLayout::Block block)
@@ -76,10 +95,15 @@ bool VelmarinAudioProcessor::restorePluginChain (const void* data, int sizeInByt
     // Once the parameters are published or slots are bound, the blocks keep the size they were
     // built with for the instance's life, so that the next save and the next project load put
     // every parameter where automation expects it, whatever a later restore says.
-    if (! blockSizesFixed.load (std::memory_order_acquire))
     {
-        midiPluginMaxParams = Doc::parseCapacity (document->getStringAttribute (Doc::midiCapacity()));
-        synthPluginMaxParams = Doc::parseCapacity (document->getStringAttribute (Doc::synthCapacity()));
+        // Under the slot lock, where a load from the editor fixes them too.
+        const ScopedSlotLock sl (*this);
+
+        if (! blockSizesFixed.load (std::memory_order_acquire))
+        {
+            midiPluginMaxParams = Doc::parseCapacity (document->getStringAttribute (Doc::midiCapacity()));
+            synthPluginMaxParams = Doc::parseCapacity (document->getStringAttribute (Doc::synthCapacity()));
+        }
     }
 
     loadFromDocument (midiSlot, *document, Doc::midiFile(), Doc::midiData());

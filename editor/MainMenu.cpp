@@ -83,7 +83,7 @@ void MainMenu::chooseAutomationSlots (int slotCount)
 
     // An instance keeps the list it was created with; hosts hold on to it.
     const auto slotsInThisHost = AutomationSettings::slotCountInHost (slotCount, processor.hostReadsParameterListAgain());
-    processor.showLoadFailure (title, (slotsInThisHost > 0 ? VELMARIN_TEXT ("Velmarin instances created from now on in this host publish ").toString()
+    processor.showNotice (title, (slotsInThisHost > 0 ? VELMARIN_TEXT ("Velmarin instances created from now on in this host publish ").toString()
                                                                  + juce::String (slotsInThisHost) + VELMARIN_TEXT (" automation slots.").toString()
                                                            : VELMARIN_TEXT ("Velmarin instances created from now on in this host publish the hosted plug-ins' parameters.").toString())
                                           + VELMARIN_TEXT (" Add Velmarin again or reopen the project to use the change.").toString());

@@ -40,7 +40,13 @@ int AutomationSettings::readSlotCount()
     if (value.isEmpty() || ! value.containsOnly (VELMARIN_TEXT ("0123456789")))
         return automatic;
 
-    return juce::jlimit (0, maximumSlotCount, value.getIntValue());
+    // A number too long for an int means as many as there can be, not whatever it wraps to.
+    const auto digits = value.trimCharactersAtStart (VELMARIN_TEXT ("0"));
+
+    if (digits.length() > 9)
+        return maximumSlotCount;
+
+    return juce::jlimit (0, maximumSlotCount, digits.getIntValue());
 }
 
 bool AutomationSettings::writeSlotCount (int slotCount)

@@ -26,10 +26,16 @@ struct HostedSlot
     /** The path the instance was loaded from, exactly as the caller gave it. */
     juce::String pluginPath;
 
-    /** A plug-in that a restored project names but that could not be loaded, with its saved
-        state as the project had it: kept so that the next save does not erase it.
+    /** A plug-in that a restored project names but that is not in the slot, with its saved state
+        as the project had it: kept so that the next save does not erase it. That is a plug-in
+        that could not be loaded, and one that a restore is loading right now.
     */
     juce::String missingPluginPath, missingPluginState;
+
+    /** Set while the instance that a restore loaded has not been given the project's state yet;
+        saves meanwhile write the project's state, kept in missingPluginState, not the instance's.
+    */
+    bool awaitsRestoredState = false;
 
     /** The rate and block size the instance was last prepared with, the audio channels it needs
         and those it writes; written only while the audio thread stays away from the slot.

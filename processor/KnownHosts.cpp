@@ -9,13 +9,11 @@ namespace velmarin
 
 bool KnownHosts::readsParameterListAgain (const juce::String& hostName)
 {
-    // The hosts known to read the list again when asked, by the start of the name they report.
-    // Every host not listed here (Ardour, Bitwig, hosts built on JUCE, hosts we have never seen)
-    // is taken to read it once.
+    // The Linux hosts known to read the list again when asked, by the start of the name they
+    // report. Every host not listed here (Ardour, Bitwig, hosts built on JUCE, hosts we have
+    // never seen) is taken to read it once.
     const juce::String rereadingHosts[] {
         VELMARIN_TEXT ("REAPER"),        // re-reads titles and the count on a restart (public reports)
-        VELMARIN_TEXT ("Cubase"),        // re-reads the list on a restart (public reports)
-        VELMARIN_TEXT ("Nuendo"),        // the same host application as Cubase (public reports)
         VELMARIN_TEXT ("Velmarin Host"), // velmarin-host lists the parameters after the restore it runs
     };
 
@@ -24,8 +22,7 @@ bool KnownHosts::readsParameterListAgain (const juce::String& hostName)
             return true;
 
     // A host that reports no name, or a generic one, may still be known by its process.
-    const juce::PluginHostType process;
-    return process.isReaper() || process.isCubase() || process.isNuendo();
+    return juce::PluginHostType().isReaper();
 }
 
 } // namespace velmarin

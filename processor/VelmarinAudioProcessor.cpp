@@ -1,6 +1,6 @@
 #include "processor/VelmarinAudioProcessor.h"
 
-#include "chain/LoadFailureAlert.h"
+#include "chain/UserAlert.h"
 #include "processor/AutomationSettings.h"
 #include "editor/VelmarinAudioProcessorEditor.h"
 #include "processor/ProcessorIds.h"
@@ -178,7 +178,8 @@ VelmarinAudioProcessor::VelmarinAudioProcessor()
                          VELMARIN_TEXT ("Both plug-ins are in place. Save and reopen the project to automate their parameters.").toString(),
                          nullptr);
     uiState.setProperty (ids::columnMode(), 0, nullptr);
-    showLoadFailure = LoadFailureAlert::show;
+    showLoadFailure = UserAlert::showWarning;
+    showNotice = UserAlert::showNotice;
     weakThis = this;
 
     // Hosts that read the parameter list once, when they create a plug-in, get a complete one.

@@ -98,10 +98,11 @@ public:
     /** The editor's way in: load, prepare, and give an open editor the plug-in's own editor. */
     void installPlugin (HostedSlot& slot, const juce::String& path);
 
-    /** Shows the user a message in an asynchronous alert: load failures, and what a change of the
-        automation setting does. Tests replace it.
+    /** Show the user a message in an asynchronous alert: a warning when a plug-in could not be
+        loaded or a setting could not be saved, and a notice of what a change of the automation
+        setting does. Tests replace them.
     */
-    std::function<void (const juce::String& title, const juce::String& message)> showLoadFailure;
+    std::function<void (const juce::String& title, const juce::String& message)> showLoadFailure, showNotice;
 
     //==============================================================================
     /** Shows the given page in the editor: 3 is the About page, anything else the main view. */

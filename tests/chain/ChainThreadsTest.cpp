@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P (Formats, SaveWhileTheEditorLoads, ::testing::Values (s
                           [] (const auto& info) { return std::string (info.param.first); });
 
 // A restore on the host's thread names a plug-in that is not there: saves meanwhile keep it as
-// missing, its file and state as the project had them, or have nothing yet.
+// missing, its file and state as the project had them, from the moment the restore begins.
 TEST (ChainThreads, SaveWhileARestoreKeepsAPluginMissing)
 {
     const juce::String gone ("/nowhere/Gone Synth.so"), goneState ("5.ABCDEF");
@@ -288,18 +288,89 @@ TEST (ChainThreads, SaveWhileARestoreKeepsAPluginMissing)
 
         for (const auto& saved : autosave.saves)
         {
-            ASSERT_EQ (saved.hasFile, saved.hasData) << "round " << round;
-
-            if (saved.hasFile)
-            {
-                ASSERT_EQ (saved.file, gone) << "round " << round;
-                ASSERT_EQ (saved.data, goneState) << "round " << round;
-            }
+            ASSERT_TRUE (saved.hasFile && saved.hasData) << "round " << round;
+            ASSERT_EQ (saved.file, gone) << "round " << round;
+            ASSERT_EQ (saved.data, goneState) << "round " << round;
         }
 
         const auto afterwards = saveSynthSlot (processor);
         ASSERT_EQ (afterwards.file, gone);
         ASSERT_EQ (afterwards.data, goneState);
+    }
+}
+
+// A host's autosave saves every few milliseconds while a restore on the host's thread loads a
+// project whose synth takes seconds to check and create: once the restore has begun, every save
+// names both plug-ins with the project's states, through the check, the creation and the second
+// phase, and afterwards with their own, which are the same.
+TEST (ChainThreads, SavesDuringASlowRestoreNameBothPluginsWithTheirStates)
+{
+    juce::MemoryBlock project;
+
+    {
+        LoadingFixture original;
+        original.processor->installPlugin (original.processor->midiSlot, LoadingFixture::vst3 ("ExampleArpeggiator"));
+        original.processor->installPlugin (original.processor->synthSlot, LoadingFixture::vst3 ("SlowSynth"));
+        ASSERT_TRUE (original.alerts.empty()) << original.alerts.front().message;
+        original.processor->getStateInformation (project);
+    }
+
+    const auto projectDocument = ChainStateDocument::read (project.getData(), (int) project.getSize());
+    ASSERT_NE (projectDocument, nullptr);
+    ASSERT_TRUE (projectDocument->hasAttribute (ChainStateDocument::midiData()));
+    ASSERT_TRUE (projectDocument->hasAttribute (ChainStateDocument::synthData()));
+
+    LoadingFixture fixture;
+    auto& processor = *fixture.processor;
+    std::atomic<bool> begun { false }, restored { false }, stop { false }, finished { false };
+    std::vector<std::unique_ptr<juce::XmlElement>> saves;
+
+    std::thread autosave ([&]
+    {
+        while (! stop)
+        {
+            const auto saveBegun = begun.load();
+            juce::MemoryBlock block;
+            processor.getStateInformation (block);
+
+            if (saveBegun)
+                saves.push_back (ChainStateDocument::read (block.getData(), (int) block.getSize()));
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+
+        finished = true;
+    });
+
+    std::thread host ([&]
+    {
+        begun = true;
+        processor.restorePluginChain (project.getData(), (int) project.getSize());
+        processor.setStateInformation (project.getData(), (int) project.getSize());
+        restored = true;
+    });
+
+    joinServingMessages (host, restored);
+    stop = true;
+    joinServingMessages (autosave, finished);
+    deliverPendingMessages();
+
+    ASSERT_TRUE (fixture.alerts.empty()) << fixture.alerts.front().message;
+    ASSERT_TRUE (processor.synthSlot.isReady());
+    ASSERT_GT (saves.size(), 100u) << "the restore should take seconds";
+
+    juce::MemoryBlock afterwards;
+    processor.getStateInformation (afterwards);
+    saves.push_back (ChainStateDocument::read (afterwards.getData(), (int) afterwards.getSize()));
+
+    for (size_t i = 0; i < saves.size(); ++i)
+    {
+        ASSERT_NE (saves[i], nullptr) << "save " << i;
+
+        for (const auto& attribute : { ChainStateDocument::midiFile(), ChainStateDocument::midiData(),
+                                       ChainStateDocument::synthFile(), ChainStateDocument::synthData() })
+            ASSERT_EQ (saves[i]->getStringAttribute (attribute), projectDocument->getStringAttribute (attribute))
+                << "save " << i << " of " << saves.size() << ", " << attribute.toString();
     }
 }
 

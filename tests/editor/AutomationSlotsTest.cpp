@@ -87,8 +87,9 @@ TEST (AutomationSlotsInTheEditor, TheMenuStoresTheChoiceForNewInstances)
     editor.chooseAutomationSlots (512);
     EXPECT_EQ (AutomationSettings::readSlotCount(), 512);
     EXPECT_EQ (AutomationSettings::getFile().getFullPathName(), juce::String (setting.settingsFile().string()));
-    ASSERT_EQ (fixture.alerts.size(), 1u);
-    EXPECT_TRUE (fixture.alerts[0].message.contains ("512")) << fixture.alerts[0].message;
+    EXPECT_TRUE (fixture.alerts.empty()) << "a notice, not a warning";
+    ASSERT_EQ (fixture.notices.size(), 1u);
+    EXPECT_TRUE (fixture.notices[0].message.contains ("512")) << fixture.notices[0].message;
     EXPECT_EQ (fixture.processor->getNumAutomationSlots(), 0) << "an instance keeps the list it was created with";
 
     EXPECT_EQ (VelmarinAudioProcessor().getNumAutomationSlots(), 512);

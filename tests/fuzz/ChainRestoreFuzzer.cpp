@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     test::RecordingPluginInstance::Journal journal;
     VelmarinAudioProcessor processor;
     processor.showLoadFailure = [] (const juce::String&, const juce::String&) {};
+    processor.showNotice = [] (const juce::String&, const juce::String&) {};
     fillSlot (processor.midiSlot, "Arp", journal, 3);
     fillSlot (processor.synthSlot, "Synth", journal, 5);
 

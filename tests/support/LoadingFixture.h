@@ -23,12 +23,16 @@ struct LoadingFixture
         {
             alerts.push_back ({ title, message });
         };
+        processor->showNotice = [this] (const juce::String& title, const juce::String& message)
+        {
+            notices.push_back ({ title, message });
+        };
     }
 
     static juce::String vst3 (const juce::String& name)   { return juce::String (VELMARIN_PLUGINS_DIR) + "/vst3/" + name + ".vst3"; }
     static juce::String vst2 (const juce::String& name)   { return juce::String (VELMARIN_PLUGINS_DIR) + "/vst/" + name + ".so"; }
 
-    std::vector<Alert> alerts;
+    std::vector<Alert> alerts, notices;
     std::unique_ptr<VelmarinAudioProcessor> processor = std::make_unique<VelmarinAudioProcessor>();
 };
 

@@ -889,11 +889,11 @@ INSTANTIATE_TEST_SUITE_P (Hosts, AutomaticSlots, ::testing::Values (
     HostCase { "aHostNeverSeen", "Some Future DAW", std::nullopt, 513 },
     HostCase { "noName", "", std::nullopt, 513 },
     HostCase { "reaper", "REAPER", std::nullopt, 0 },
-    HostCase { "cubase", "Cubase Pro 13", std::nullopt, 0 },
-    HostCase { "nuendo", "Nuendo", std::nullopt, 0 },
     HostCase { "velmarinHost", "Velmarin Host", std::nullopt, 0 },
     HostCase { "automaticWritten", "Ardour", "automatic", 513 },
     HostCase { "unreadableSetting", "Ardour", "many", 513 },
+    HostCase { "settingTooLargeForAnInt", "Ardour", "99999999999", 4097 },
+    HostCase { "settingWithLeadingZeros", "Ardour", "000000000000128", 129 },
     HostCase { "offInArdour", "Ardour", "0", 0 },
     HostCase { "slotsInReaper", "REAPER", "128", 129 }),
     [] (const auto& info) { return std::string (info.param.name); });
@@ -1026,6 +1026,32 @@ TEST (AutomationSlots, AMissingPluginKeepsItsBlockAndTheOtherIsBound)
 
     for (int position = 32; position < 62; ++position)
         EXPECT_EQ (both[(size_t) position].title, synthOnly[(size_t) position].title) << position;
+}
+
+// A project whose MIDI plug-in is refused (it is not an instrument) keeps the MIDI block's size
+// through a save and a reopen: the synth's lanes stay where the project had them, and a MIDI
+// plug-in chosen later takes the block the project kept for it.
+TEST (AutomationSlots, ARefusedPluginKeepsItsBlockSizeThroughSaveAndReopen)
+{
+    const SlotsSetting setting (128);
+
+    auto withRefused = Instance::open();
+    ASSERT_TRUE (withRefused.setState (frame (chainDocument (vst3 ("NotAnInstrument"), vst3 ("SynthThirtyParameters"),
+                                                             "midi_plugin_max_params=\"26\" SynthCapacity=\"46\""))));
+    const auto saved = documentOf (withRefused.getState());
+    EXPECT_EQ (attribute (saved, "MidiFile"), "(missing)") << "a refused plug-in is not kept";
+    EXPECT_EQ (attribute (saved, "midi_plugin_max_params"), "26");
+    EXPECT_EQ (attribute (saved, "SynthCapacity"), "46");
+
+    auto reopened = Instance::open();
+    ASSERT_TRUE (reopened.setState (frame (saved)));
+    const auto synthOnly = reopened.parameters();
+    ASSERT_EQ (synthOnly.size(), 129u);
+
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ (synthOnly[(size_t) 32 + (size_t) i].title, "Parameter " + std::to_string (i + 1)) << "after the reopen";
+
+    EXPECT_EQ (attribute (documentOf (reopened.getState()), "midi_plugin_max_params"), "26");
 }
 
 // A knob moved in the hosted plug-in's own editor runs on that plug-in's own thread. The host
