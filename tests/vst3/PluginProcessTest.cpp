@@ -5,14 +5,20 @@
 #include "Vst3Plugin.h"
 
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <tuple>
+
+#include <unistd.h>
 
 namespace velmarin::test
 {
@@ -209,6 +215,50 @@ INSTANTIATE_TEST_SUITE_P (Synths, SynthBuses,
                                              SynthBusesThroughTheBundle { "eightStereoOutputs", "MultiOutputSynth", { 0.125f, 0.25f } },
                                              SynthBusesThroughTheBundle { "audioInput", "AudioInputSynth", { 0.625f, 0.75f } }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// A hosted VST3 plug-in is let go as the SDK describes: its processor, connection points and
+// every other interface taken from its objects are released before the component and the edit
+// controller are terminated, so that at each terminate() its host holds that object alone.
+TEST (PluginProcess, AHostedPluginIsReleasedBeforeItIsTerminated)
+{
+    const auto log = std::filesystem::temp_directory_path() / ("velmarin-calls-" + std::to_string (getpid()) + ".log");
+    std::filesystem::remove (log);
+    const ScopedEnvironmentVariable logName ("VELMARIN_FIXTURE_CALL_LOG", log.string());
+
+    {
+        std::string error;
+        auto plugin = openPrepared (VELMARIN_BUNDLE, error);
+        ASSERT_NE (plugin, nullptr) << error;
+        ASSERT_TRUE (plugin->setState (frame ("<ChainState ChainViewMode=\"0\" SynthFile=\"" + examplePlugin ("RecordsCalls") + "\"/>"), error))
+            << error;
+
+        std::vector<float> left (blockSize), right (blockSize), outLeft (blockSize), outRight (blockSize);
+        const float* inputs[] = { left.data(), right.data() };
+        float* outputs[] = { outLeft.data(), outRight.data() };
+        EventList none (1);
+        ASSERT_EQ (plugin->process (inputs, 2, outputs, 2, blockSize, &none), kResultOk);
+        EXPECT_EQ (outLeft[0], 0.25f) << "the hosted plug-in should play";
+    }
+
+    // This process's lines only: the check's child process writes its own.
+    std::map<std::string, std::string> terminations;
+    std::ifstream lines (log);
+    std::string line;
+
+    while (std::getline (lines, line))
+    {
+        std::istringstream words (line);
+        std::string process, thread, object, call, references;
+        words >> process >> thread >> object >> call >> references;
+
+        if (process == std::to_string (getpid()) && call == "terminate")
+            terminations[object] = references;
+    }
+
+    std::filesystem::remove (log);
+    EXPECT_EQ (terminations["component"], "references=1");
+    EXPECT_EQ (terminations["controller"], "references=1");
+}
 
 // What a DAW's audio thread runs: Velmarin's wrapper, the chain and the two hosted plug-ins.
 TEST (PluginProcess, AFilledChainProcessesWithoutAllocating)
