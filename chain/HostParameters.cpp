@@ -19,20 +19,9 @@ void VelmarinAudioProcessor::loadFromDocument (HostedSlot& slot, const juce::Xml
 {
     const auto path = document.getStringAttribute (fileAttribute);
     const auto state = document.getStringAttribute (dataAttribute);
-
-    {
-        // Saves on other threads copy these texts. While the check and the creation take their
-        // time, a save still names the plug-in with the project's state.
-        const ScopedSlotLock sl (*this);
-
-        if (slot.instance == nullptr && path.isNotEmpty())
-        {
-            slot.missingPluginPath = path;
-            slot.missingPluginState = state;
-        }
-    }
-
     const auto result = loadPluginIntoSlot (slot, path);
+
+    // Saves on other threads copy these texts.
     const ScopedSlotLock sl (*this);
 
     // Until the second phase hands the new instance the project's state, saves keep writing it.
@@ -103,6 +92,20 @@ bool VelmarinAudioProcessor::restorePluginChain (const void* data, int sizeInByt
         {
             midiPluginMaxParams = Doc::parseCapacity (document->getStringAttribute (Doc::midiCapacity()));
             synthPluginMaxParams = Doc::parseCapacity (document->getStringAttribute (Doc::synthCapacity()));
+        }
+
+        // The checks and creations ahead may take seconds; meanwhile a save names each plug-in
+        // the project names with the project's state, as for a missing one.
+        for (auto [slot, fileAttribute, dataAttribute] : { std::tuple (&midiSlot, Doc::midiFile(), Doc::midiData()),
+                                                           std::tuple (&synthSlot, Doc::synthFile(), Doc::synthData()) })
+        {
+            const auto path = document->getStringAttribute (fileAttribute);
+
+            if (slot->instance == nullptr && path.isNotEmpty())
+            {
+                slot->missingPluginPath = path;
+                slot->missingPluginState = document->getStringAttribute (dataAttribute);
+            }
         }
     }
 

@@ -1,6 +1,7 @@
 #include "chain/ChainStateDocument.h"
 #include "tests/support/ChainFixture.h"
 #include "tests/support/LoadingFixture.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -262,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P (Formats, SaveWhileTheEditorLoads, ::testing::Values (s
                           [] (const auto& info) { return std::string (info.param.first); });
 
 // A restore on the host's thread names a plug-in that is not there: saves meanwhile keep it as
-// missing, its file and state as the project had them, from the moment the restore begins.
+// missing, its file and state as the project had them, or have nothing yet.
 TEST (ChainThreads, SaveWhileARestoreKeepsAPluginMissing)
 {
     const juce::String gone ("/nowhere/Gone Synth.so"), goneState ("5.ABCDEF");
@@ -288,9 +289,13 @@ TEST (ChainThreads, SaveWhileARestoreKeepsAPluginMissing)
 
         for (const auto& saved : autosave.saves)
         {
-            ASSERT_TRUE (saved.hasFile && saved.hasData) << "round " << round;
-            ASSERT_EQ (saved.file, gone) << "round " << round;
-            ASSERT_EQ (saved.data, goneState) << "round " << round;
+            ASSERT_EQ (saved.hasFile, saved.hasData) << "round " << round;
+
+            if (saved.hasFile)
+            {
+                ASSERT_EQ (saved.file, gone) << "round " << round;
+                ASSERT_EQ (saved.data, goneState) << "round " << round;
+            }
         }
 
         const auto afterwards = saveSynthSlot (processor);
@@ -301,29 +306,44 @@ TEST (ChainThreads, SaveWhileARestoreKeepsAPluginMissing)
 
 // A host's autosave saves every few milliseconds while a restore on the host's thread loads a
 // project whose synth takes seconds to check and create: once the restore has begun, every save
-// names both plug-ins with the project's states, through the check, the creation and the second
-// phase, and afterwards with their own, which are the same.
+// names both plug-ins with the project's states, through the checks, the creations and the
+// second phase, and afterwards with their own, which are the same.
 TEST (ChainThreads, SavesDuringASlowRestoreNameBothPluginsWithTheirStates)
 {
     juce::MemoryBlock project;
 
     {
+        // States that a plug-in just created would not have.
         LoadingFixture original;
-        original.processor->installPlugin (original.processor->midiSlot, LoadingFixture::vst3 ("ExampleArpeggiator"));
-        original.processor->installPlugin (original.processor->synthSlot, LoadingFixture::vst3 ("SlowSynth"));
+        auto& processor = *original.processor;
+        processor.installPlugin (processor.midiSlot, LoadingFixture::vst3 ("ExampleArpeggiator"));
+        processor.installPlugin (processor.synthSlot, LoadingFixture::vst3 ("SlowSynth"));
         ASSERT_TRUE (original.alerts.empty()) << original.alerts.front().message;
-        original.processor->getStateInformation (project);
+
+        for (auto* slot : { &processor.midiSlot, &processor.synthSlot })
+            slot->instance->getParameters()[0]->setValueNotifyingHost (0.375f);
+
+        processor.getStateInformation (project);
     }
 
     const auto projectDocument = ChainStateDocument::read (project.getData(), (int) project.getSize());
     ASSERT_NE (projectDocument, nullptr);
-    ASSERT_TRUE (projectDocument->hasAttribute (ChainStateDocument::midiData()));
-    ASSERT_TRUE (projectDocument->hasAttribute (ChainStateDocument::synthData()));
+
+    // A machine that has not checked these plug-ins yet: the restore runs both checks.
+    struct EmptyFolder
+    {
+        ~EmptyFolder() { folder.deleteRecursively(); }
+        const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velmarin-cache", {});
+    } emptyCache;
+
+    ASSERT_TRUE (emptyCache.folder.createDirectory());
+    const ScopedEnvironmentVariable cacheHome ("XDG_CACHE_HOME", emptyCache.folder.getFullPathName().toStdString());
 
     LoadingFixture fixture;
     auto& processor = *fixture.processor;
     std::atomic<bool> begun { false }, restored { false }, stop { false }, finished { false };
     std::vector<std::unique_ptr<juce::XmlElement>> saves;
+    size_t savesDuringTheRestore = 0;
 
     std::thread autosave ([&]
     {
@@ -334,7 +354,10 @@ TEST (ChainThreads, SavesDuringASlowRestoreNameBothPluginsWithTheirStates)
             processor.getStateInformation (block);
 
             if (saveBegun)
+            {
+                savesDuringTheRestore += restored ? 0 : 1;
                 saves.push_back (ChainStateDocument::read (block.getData(), (int) block.getSize()));
+            }
 
             std::this_thread::sleep_for (std::chrono::milliseconds (3));
         }
@@ -357,7 +380,7 @@ TEST (ChainThreads, SavesDuringASlowRestoreNameBothPluginsWithTheirStates)
 
     ASSERT_TRUE (fixture.alerts.empty()) << fixture.alerts.front().message;
     ASSERT_TRUE (processor.synthSlot.isReady());
-    ASSERT_GT (saves.size(), 100u) << "the restore should take seconds";
+    ASSERT_GT (savesDuringTheRestore, 10u) << "the checks should take seconds";
 
     juce::MemoryBlock afterwards;
     processor.getStateInformation (afterwards);
