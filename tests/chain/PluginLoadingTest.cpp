@@ -82,10 +82,10 @@ namespace
 
     // A stand-in for the checker, for what the real one cannot be made to do; it can run the
     // real one, whose path it finds in $CHECKER.
-    juce::File writeChecker (const juce::File& folder, const juce::String& body)
+    juce::File writeChecker (const juce::File& folder, const juce::String& body, const juce::File& realChecker = PluginCheck::getCheckerFile())
     {
         const auto script = folder.getChildFile ("stand-in-check");
-        script.replaceWithText ("#!/bin/sh\nCHECKER='" + PluginCheck::getCheckerFile().getFullPathName() + "'\n" + body + "\n", false, false, "\n");
+        script.replaceWithText ("#!/bin/sh\nCHECKER='" + realChecker.getFullPathName() + "'\n" + body + "\n", false, false, "\n");
         script.setExecutePermission (true);
         return script;
     }
@@ -280,9 +280,10 @@ TEST (PluginCheckCache, AnswersForAnUnchangedFileAndChecksAChangedOneAgain)
     const auto& folder = cache.temporary.folder;
     const auto plugin = folder.getChildFile ("Synth.so");
     const auto runs = folder.getChildFile ("runs.txt");
+    const auto realChecker = PluginCheck::getCheckerFile();
     const auto countingChecker = [&] (const juce::String& version)
     {
-        return writeChecker (folder, "# " + version + "\necho run >> '" + runs.getFullPathName() + "'\nexec \"$CHECKER\" \"$@\"");
+        return writeChecker (folder, "# " + version + "\necho run >> '" + runs.getFullPathName() + "'\nexec \"$CHECKER\" \"$@\"", realChecker);
     };
     const ScopedChecker checker (countingChecker ("1"));
 
