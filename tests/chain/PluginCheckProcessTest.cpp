@@ -37,8 +37,8 @@ namespace
         // The limit is for each step, not for the whole check: here two steps of 0.7 s.
         { "takesTwoStepsWithinTheLimitEach", "echo step=open >&3; sleep 0.7; echo step=create >&3; sleep 0.7; echo end >&3",
                                                                       PluginCheckProcess::Ending::finished, 0,       "step=open\nstep=create\nend\n" },
-        // A line that only looks like a step gives no more time.
-        { "stepWithoutItsLineBreak", "printf step=open >&3; sleep 0.7; echo >&3; exec sleep 60",
+        // A step begins when its line is whole, and the time limit runs from there.
+        { "stepBeginsWithItsLineBreak", "printf step=open >&3; sleep 0.7; echo >&3; exec sleep 60",
                                                                       PluginCheckProcess::Ending::timedOut, 0,       "step=open\n" },
     };
 
