@@ -86,7 +86,7 @@ namespace
         std::string crashed (int signal) const      { return "it crashed while loading (" + nameOfSignal (signal) + ")"; }
         std::string timedOut() const                { return "it did not answer within " + std::to_string (PluginCheckRules::timeLimitSeconds) + " seconds"; }
         std::string quit (int status) const         { return "it quit while loading (exit status " + std::to_string (status) + ")"; }
-        std::string stopped() const                 { return "it stopped while loading (how is unknown: this process's parent collected the check's status)"; }
+        std::string stopped() const                 { return "it stopped while loading (how is not known: this process ignores SIGCHLD, so the check's status was not kept)"; }
 
         std::string notRun (const PluginCheckRules::StartFailure& failure) const
         {
