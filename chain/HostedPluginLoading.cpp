@@ -56,8 +56,11 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
     // or hangs there never enters this process.
     const auto check = PluginCheck::check (file);
 
+    if (check.fileChanged)
+        return fail (LoadFailureMessages::noDescription() + "\n\n" + LoadFailureMessages::changedWhileChecked());
+
     if (check.verdict != PluginCheckRules::Verdict::reported)
-        return fail (LoadFailureMessages::noDescription() + "\n\n" + LoadFailureMessages::keptOut (check.verdict, check.status));
+        return fail (LoadFailureMessages::noDescription() + "\n\n" + LoadFailureMessages::keptOut (check.verdict, check.status, check.checker));
 
     if (! check.foundPlugin)
         return fail (LoadFailureMessages::noDescription());

@@ -3,6 +3,8 @@
 #include "chain/PluginCheckRules.h"
 #include "resources/ScrambledText.h"
 
+#include <cstring>
+
 namespace velmarin
 {
 
@@ -36,9 +38,9 @@ public:
     }
 
     /** Why the plug-in check kept a file out of the host's process, after noDescription(). */
-    static juce::String keptOut (PluginCheckRules::Verdict verdict, int status)
+    static juce::String keptOut (PluginCheckRules::Verdict verdict, int status, const juce::String& checker)
     {
-        return PluginCheckRules::explain (verdict, status, KeptOutWords());
+        return PluginCheckRules::explain (verdict, status, checker.toStdString(), KeptOutWords());
     }
 
     static juce::String crashedWhileLoading()   { return VELMARIN_TEXT ("It crashed while loading."); }
@@ -54,9 +56,39 @@ public:
         return VELMARIN_TEXT ("It quit while loading (exit status ").toString() + juce::String (status) + ").";
     }
 
-    static juce::String checkerMissing()
+    /** The checker ended early, and the host took its exit status before Velmarin could read it. */
+    static juce::String stoppedWhileLoading()   { return VELMARIN_TEXT ("It stopped while loading."); }
+
+    /** The file was replaced while it was checked: what the check found is not about it. */
+    static juce::String changedWhileChecked()
     {
-        return VELMARIN_TEXT ("Velmarin could not run its plug-in check, which belongs to its installation. Please reinstall Velmarin.");
+        return VELMARIN_TEXT ("The file changed while Velmarin checked it. Please load it again once it is installed completely.");
+    }
+
+    /** Why the checker itself could not run, with what helps. */
+    static juce::String checkerNotRun (const PluginCheckRules::StartFailure& failure)
+    {
+        const auto checker = juce::String (failure.checker);
+
+        switch (failure.problem)
+        {
+            case PluginCheckRules::StartProblem::missing:
+                return VELMARIN_TEXT ("Velmarin's plug-in check is missing from its installation (").toString() + checker
+                     + VELMARIN_TEXT ("). Please reinstall Velmarin.").toString();
+            case PluginCheckRules::StartProblem::notExecutable:
+                return VELMARIN_TEXT ("Velmarin's plug-in check ").toString() + checker
+                     + VELMARIN_TEXT (" is not allowed to run: the file has lost its permission to run. Restore it (chmod +x), or reinstall Velmarin.").toString();
+            case PluginCheckRules::StartProblem::onNoexecDrive:
+                return VELMARIN_TEXT ("Velmarin's plug-in check ").toString() + checker
+                     + VELMARIN_TEXT (" cannot run: its drive does not allow programs to run (mounted noexec). Install Velmarin on a drive that does.").toString();
+            case PluginCheckRules::StartProblem::outOfResources:
+                return VELMARIN_TEXT ("Velmarin could not start its plug-in check: the system is at its limit of open files or processes. Close some programs or projects and try again.");
+            case PluginCheckRules::StartProblem::other:
+                break;
+        }
+
+        return VELMARIN_TEXT ("Velmarin could not start its plug-in check ").toString() + checker + " ("
+             + juce::String (std::strerror (failure.error)) + VELMARIN_TEXT ("). Please try again.").toString();
     }
 
     /** A slot keeps its plug-in for the life of the instance. */
@@ -77,7 +109,8 @@ private:
         juce::String crashed (int) const            { return crashedWhileLoading(); }
         juce::String timedOut() const               { return didNotAnswer(); }
         juce::String quit (int status) const        { return quitWhileLoading (status); }
-        juce::String notRun() const                 { return checkerMissing(); }
+        juce::String stopped() const                { return stoppedWhileLoading(); }
+        juce::String notRun (const PluginCheckRules::StartFailure& failure) const  { return checkerNotRun (failure); }
     };
 };
 

@@ -11,7 +11,8 @@ namespace velmarin
     file that crashes, hangs or ends its process while it is opened costs a message rather than
     the host's session. The checker (velmarin-check) ships beside the plug-in's module and
     describes and creates the plug-in the way the loading would; the loading then creates it once,
-    from the description the check reported. Results are cached per file (PluginCheckCache).
+    from the description the check reported. What the file alone decides (it works, or it crashes)
+    is cached per file (PluginCheckCache); everything else is checked again at the next load.
 */
 class PluginCheck final
 {
@@ -21,8 +22,18 @@ public:
         /** How the check ended; the rest is known only when it reported. */
         PluginCheckRules::Verdict verdict = PluginCheckRules::Verdict::notRun;
 
-        /** The signal for a crash, the exit status for a quit. */
+        /** The signal for a crash, the exit status for a quit, the error number when the checker
+            could not run.
+        */
         int status = 0;
+
+        /** The checker that was run, for a message when it could not run. */
+        juce::String checker;
+
+        /** The file was replaced while it was checked, or the report was about another file: nothing
+            of what the check found holds for the file now, and it is not loaded.
+        */
+        bool fileChanged = false;
 
         /** Whether the report described a plug-in; created too unless creationError says why not. */
         bool foundPlugin = false;
@@ -36,9 +47,10 @@ public:
         bool created = false;
     };
 
-    /** Checks the file, or answers from the cache when the same file was checked before. Blocks
-        for as long as the check takes, at most PluginCheckRules' time limit. Never call it on the
-        audio thread.
+    /** Checks the file, or answers from the cache when the same file was checked before by the
+        same checker. A caller that comes while the same file is being checked waits for that
+        check. Blocks for as long as the check takes, at most PluginCheckRules' time limit for each
+        of its steps. Never call it on the audio thread.
     */
     static Result check (const juce::File& plugin);
 

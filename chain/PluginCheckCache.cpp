@@ -2,48 +2,62 @@
 
 #include "resources/ScrambledText.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace velmarin
 {
 
 namespace
 {
-    struct Identity
+    juce::int64 sizeOf (const juce::Array<juce::File>& files)
     {
-        juce::String path;
-        juce::int64 size = 0, modified = 0;
-    };
-
-    // A bundle's folder keeps its time when the module inside is replaced; its modules do not.
-    Identity identify (const juce::File& plugin)
-    {
-        Identity identity { plugin.getFullPathName() };
-        juce::Array<juce::File> files;
-
-        if (plugin.isDirectory())
-        {
-            for (const auto& architecture : plugin.getChildFile (VELMARIN_TEXT ("Contents").toString())
-                                                  .findChildFiles (juce::File::findDirectories, false, VELMARIN_TEXT ("*-linux")))
-                files.addArray (architecture.findChildFiles (juce::File::findFiles, false));
-        }
-        else
-        {
-            files.add (plugin);
-        }
+        juce::int64 size = 0;
 
         for (const auto& file : files)
-        {
-            identity.size += file.getSize();
-            identity.modified = juce::jmax (identity.modified, file.getLastModificationTime().toMilliseconds());
-        }
+            size += file.getSize();
 
-        return identity;
+        return size;
     }
 
-    bool matches (const juce::XmlElement& entry, const Identity& identity)
+    juce::int64 lastModificationOf (const juce::Array<juce::File>& files)
     {
-        return entry.getStringAttribute (VELMARIN_TEXT ("path")) == identity.path
-            && entry.getStringAttribute (VELMARIN_TEXT ("size")).getLargeIntValue() == identity.size
-            && entry.getStringAttribute (VELMARIN_TEXT ("modified")).getLargeIntValue() == identity.modified;
+        juce::int64 modified = 0;
+
+        for (const auto& file : files)
+            modified = juce::jmax (modified, file.getLastModificationTime().toMilliseconds());
+
+        return modified;
+    }
+
+    // A bundle's folder keeps its time when the module inside is replaced; its modules do not.
+    juce::Array<juce::File> filesOf (const juce::File& plugin)
+    {
+        juce::Array<juce::File> files;
+
+        if (! plugin.isDirectory())
+        {
+            files.add (plugin);
+            return files;
+        }
+
+        for (const auto& architecture : plugin.getChildFile (VELMARIN_TEXT ("Contents").toString())
+                                              .findChildFiles (juce::File::findDirectories, false, VELMARIN_TEXT ("*-linux")))
+            files.addArray (architecture.findChildFiles (juce::File::findFiles, false));
+
+        return files;
+    }
+
+    bool matches (const juce::XmlElement& entry, const PluginCheckCache::Key& key)
+    {
+        return entry.getStringAttribute (VELMARIN_TEXT ("path")) == key.path
+            && entry.getStringAttribute (VELMARIN_TEXT ("size")).getLargeIntValue() == key.size
+            && entry.getStringAttribute (VELMARIN_TEXT ("modified")).getLargeIntValue() == key.modified
+            && entry.getStringAttribute (VELMARIN_TEXT ("checkerSize")).getLargeIntValue() == key.checkerSize
+            && entry.getStringAttribute (VELMARIN_TEXT ("checkerModified")).getLargeIntValue() == key.checkerModified;
     }
 
     // Instances on several threads check at once; each read and rewrite of the file takes turns.
@@ -53,11 +67,54 @@ namespace
         return lock;
     }
 
+    // What the cache says decides which file enters the host's process, so only a file that the
+    // user alone could have written is read; it is opened once and judged by what was opened.
+    juce::String readTrusted (const juce::File& file)
+    {
+        const auto descriptor = open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+
+        if (descriptor < 0)
+            return {};
+
+        juce::MemoryOutputStream text;
+        struct stat status {};
+
+        if (fstat (descriptor, &status) == 0 && S_ISREG (status.st_mode) && status.st_uid == geteuid()
+            && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        {
+            char buffer[4096];
+
+            for (auto numRead = read (descriptor, buffer, sizeof (buffer)); numRead != 0; numRead = read (descriptor, buffer, sizeof (buffer)))
+            {
+                if (numRead > 0)
+                    text.write (buffer, (size_t) numRead);
+                else if (errno != EINTR)
+                    break;
+            }
+        }
+
+        close (descriptor);
+        return text.toUTF8();
+    }
+
     std::unique_ptr<juce::XmlElement> readEntries (const juce::File& file)
     {
-        auto entries = juce::parseXMLIfTagMatches (file, VELMARIN_TEXT ("PluginChecks").toString());
+        auto entries = juce::parseXMLIfTagMatches (readTrusted (file), VELMARIN_TEXT ("PluginChecks").toString());
         return entries != nullptr ? std::move (entries) : std::make_unique<juce::XmlElement> (VELMARIN_TEXT ("PluginChecks").toString());
     }
+}
+
+bool PluginCheckCache::Key::operator== (const Key& other) const
+{
+    return path == other.path && size == other.size && modified == other.modified
+        && checkerSize == other.checkerSize && checkerModified == other.checkerModified;
+}
+
+PluginCheckCache::Key PluginCheckCache::keyOf (const juce::File& plugin, const juce::File& checker)
+{
+    const auto files = filesOf (plugin);
+    return { plugin.getFullPathName(), sizeOf (files), lastModificationOf (files), checker.getSize(),
+             checker.getLastModificationTime().toMilliseconds() };
 }
 
 PluginCheckCache::PluginCheckCache (juce::File cacheFile)
@@ -76,15 +133,14 @@ juce::File PluginCheckCache::getDefaultFile()
     return folder.getChildFile (VELMARIN_TEXT ("Corvanta").toString()).getChildFile (VELMARIN_TEXT ("Velmarin.checks").toString());
 }
 
-std::optional<PluginCheckProcess::Result> PluginCheckCache::find (const juce::File& plugin) const
+std::optional<PluginCheckProcess::Result> PluginCheckCache::find (const Key& key) const
 {
-    const auto identity = identify (plugin);
     const juce::ScopedLock sl (fileLock());
     const auto entries = readEntries (file);
 
     for (const auto* entry : entries->getChildIterator())
     {
-        if (! matches (*entry, identity))
+        if (! matches (*entry, key))
             continue;
 
         PluginCheckProcess::Result result;
@@ -99,9 +155,8 @@ std::optional<PluginCheckProcess::Result> PluginCheckCache::find (const juce::Fi
     return std::nullopt;
 }
 
-void PluginCheckCache::store (const juce::File& plugin, const PluginCheckProcess::Result& result) const
+void PluginCheckCache::store (const Key& key, const PluginCheckProcess::Result& result) const
 {
-    const auto identity = identify (plugin);
     const juce::ScopedLock sl (fileLock());
     auto entries = readEntries (file);
 
@@ -109,23 +164,29 @@ void PluginCheckCache::store (const juce::File& plugin, const PluginCheckProcess
     {
         auto* next = entry->getNextElement();
 
-        if (entry->getStringAttribute (VELMARIN_TEXT ("path")) == identity.path)
+        if (entry->getStringAttribute (VELMARIN_TEXT ("path")) == key.path)
             entries->removeChildElement (entry, true);
 
         entry = next;
     }
 
     auto* entry = entries->createNewChildElement (VELMARIN_TEXT ("Check").toString());
-    entry->setAttribute (VELMARIN_TEXT ("path"), identity.path);
-    entry->setAttribute (VELMARIN_TEXT ("size"), juce::String (identity.size));
-    entry->setAttribute (VELMARIN_TEXT ("modified"), juce::String (identity.modified));
+    entry->setAttribute (VELMARIN_TEXT ("path"), key.path);
+    entry->setAttribute (VELMARIN_TEXT ("size"), juce::String (key.size));
+    entry->setAttribute (VELMARIN_TEXT ("modified"), juce::String (key.modified));
+    entry->setAttribute (VELMARIN_TEXT ("checkerSize"), juce::String (key.checkerSize));
+    entry->setAttribute (VELMARIN_TEXT ("checkerModified"), juce::String (key.checkerModified));
     entry->setAttribute (VELMARIN_TEXT ("ending"), (int) result.ending);
     entry->setAttribute (VELMARIN_TEXT ("status"), result.status);
     entry->addTextElement (juce::String::fromUTF8 (result.report.data(), (int) result.report.size()));
 
-    // Written beside the old file and renamed over it, so that a reader never sees half a file.
+    // Written beside the old file, readable and writable by the user alone whatever the umask,
+    // and renamed over it, so that a reader never sees half a file.
     file.getParentDirectory().createDirectory();
-    entries->writeTo (file);
+    const juce::TemporaryFile written (file);
+
+    if (entries->writeTo (written.getFile()) && chmod (written.getFile().getFullPathName().toRawUTF8(), S_IRUSR | S_IWUSR) == 0)
+        written.overwriteTargetFileWithTemporary();
 }
 
 } // namespace velmarin

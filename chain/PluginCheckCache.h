@@ -12,22 +12,37 @@ namespace velmarin
 /** What the checker found for each plug-in file, kept in one small file in the user's cache
     folder so that opening a project again does not run the check again.
 
-    An entry holds for the file as it was: its path, size and modification time (for a bundle,
-    those of its modules). A file that changes, such as a fixed version installed over a crashing
-    one, is checked again.
+    An entry holds for the file as it was and for the checker that checked it (Key). A file that
+    changes, such as a fixed version installed over a crashing one, is checked again, and so is
+    every file once Velmarin (and with it its checker) is updated. A cache file that anyone but
+    the user could have written is not read.
 */
 class PluginCheckCache final
 {
 public:
+    /** The plug-in file as it is now: its path, size and modification time (for a bundle, those of
+        its modules), and the checker's size and modification time.
+    */
+    struct Key
+    {
+        juce::String path;
+        juce::int64 size = 0, modified = 0, checkerSize = 0, checkerModified = 0;
+
+        bool operator== (const Key& other) const;
+        bool operator!= (const Key& other) const     { return ! operator== (other); }
+    };
+
+    static Key keyOf (const juce::File& plugin, const juce::File& checker);
+
     explicit PluginCheckCache (juce::File cacheFile);
 
     /** $XDG_CACHE_HOME/Corvanta/Velmarin.checks, or ~/.cache/... when that is not set. */
     static juce::File getDefaultFile();
 
-    std::optional<PluginCheckProcess::Result> find (const juce::File& plugin) const;
+    std::optional<PluginCheckProcess::Result> find (const Key& key) const;
 
     /** Replaces the plug-in's entry; a failed write only costs the next load a check. */
-    void store (const juce::File& plugin, const PluginCheckProcess::Result& result) const;
+    void store (const Key& key, const PluginCheckProcess::Result& result) const;
 
 private:
     juce::File file;

@@ -15,7 +15,9 @@ namespace velmarin
 class PluginCheckRules final
 {
 public:
-    /** How long the checker may take to open a plug-in before it is stopped. */
+    /** How long each step of the check may take before the checker is stopped: its own start,
+        opening the plug-in's file, creating the plug-in.
+    */
     static constexpr int timeLimitSeconds = 10;
 
     /** The line that ends the checker's report, written once the check is done. */
@@ -28,29 +30,54 @@ public:
         crashed,        // opening the plug-in ended the checker with a signal
         timedOut,       // it did not answer within the time limit
         quit,           // it ended the checker's process before the report was whole
+        stopped,        // the checker ended before the report was whole, and the host collected how
         notRun          // the checker is missing or could not be started
     };
 
-    /** Whether the report is whole as the checker writes it: the checker ended with status 0, and
-        the report's last line is the end line.
+    /** Why the checker could not be started, and so what would help. */
+    enum class StartProblem
+    {
+        missing,            // no file where the checker belongs: the installation is incomplete
+        notExecutable,      // the file lacks its permission to run
+        onNoexecDrive,      // the drive it is on does not let programs run
+        outOfResources,     // the process is at its limit of open files or the system's of processes
+        other
+    };
+
+    struct StartFailure
+    {
+        StartProblem problem;
+        std::string checker;
+
+        /** The system's error number. */
+        int error;
+    };
+
+    /** Why checker could not be started with this error number, from the error and the file. */
+    static StartProblem findStartProblem (int error, const std::string& checker);
+
+    /** Whether the report is whole as the checker writes it: the checker ended with status 0 (or
+        ended, when the host collected how), and the report's last line is the end line.
     */
     static bool isWhole (const PluginCheckProcess::Result&);
 
     static Verdict judge (const PluginCheckProcess::Result&);
 
     /** Why a check that did not report kept the plug-in out, in the caller's words: Words has
-        crashed (signal), timedOut(), quit (exit status) and notRun(). status is the ending's
-        signal or exit status. Nothing for reported.
+        crashed (signal), timedOut(), quit (exit status), stopped() and notRun (StartFailure).
+        status is the ending's signal, exit status or error number; checker the checker's path.
+        Nothing for reported.
     */
     template <typename Words>
-    static auto explain (Verdict verdict, int status, const Words& words) -> decltype (words.notRun())
+    static auto explain (Verdict verdict, int status, const std::string& checker, const Words& words) -> decltype (words.stopped())
     {
         switch (verdict)
         {
             case Verdict::crashed:      return words.crashed (status);
             case Verdict::timedOut:     return words.timedOut();
             case Verdict::quit:         return words.quit (status);
-            case Verdict::notRun:       return words.notRun();
+            case Verdict::stopped:      return words.stopped();
+            case Verdict::notRun:       return words.notRun (StartFailure { findStartProblem (status, checker), checker, status });
             case Verdict::reported:     break;
         }
 

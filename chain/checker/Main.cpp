@@ -5,9 +5,13 @@
 //     velmarin-check <plug-in file>        (the report goes to descriptor 3)
 //
 // The report is lines of key=value, ended by a line "end"; without a plug-in in the file it is
-// that line alone:
+// the step line and that line alone. Each step begins with a line of its own, as it begins, so
+// that the time limit applies to each (PluginCheckProcess):
+//     step=open                   the file is opened and its plug-in described
 //     description=<the PluginDescription as one line of XML>
-//     name=, format=, instrument=0|1, midiOutput=0|1, inputs=<channels>, outputs=<channels>
+//     name=, format=, instrument=0|1
+//     step=create                 the plug-in is created
+//     midiOutput=0|1, inputs=<channels>, outputs=<channels>
 //     error=<the format's own text when it described the plug-in but could not create it>
 
 #include "chain/PluginCheckProcess.h"
@@ -37,15 +41,15 @@ namespace
         return text.replaceCharacters ("\r\n", "  ");
     }
 
-    void writeReport (const juce::String& report)
+    void write (const juce::String& lines)
     {
-        const auto text = report.toStdString();
+        const auto text = lines.toStdString();
         const char* data = text.data();
         auto remaining = text.size();
 
         while (remaining > 0)
         {
-            const auto written = write (velmarin::PluginCheckProcess::reportDescriptor, data, remaining);
+            const auto written = ::write (velmarin::PluginCheckProcess::reportDescriptor, data, remaining);
 
             if (written <= 0)
                 std::_Exit (1);
@@ -55,13 +59,28 @@ namespace
         }
     }
 
+    void beginStep (const char* name)
+    {
+        write (juce::String (velmarin::PluginCheckProcess::stepPrefix) + name + "\n");
+    }
+
+    // The report is out. Deleting the plug-in, or what its library or the framework would do at
+    // exit, is not part of the check: the process ends here, whatever still lives.
+    [[noreturn]] void finish (const juce::String& lastLines)
+    {
+        write (lastLines + velmarin::PluginCheckRules::endLine);
+        std::_Exit (0);
+    }
+
     int channelsOf (const juce::AudioProcessor::Bus* bus)
     {
         return bus != nullptr && bus->isEnabled() ? bus->getNumberOfChannels() : 0;
     }
 
-    juce::String check (const juce::String& path)
+    [[noreturn]] void check (const juce::String& path)
     {
+        beginStep ("open");
+
         juce::KnownPluginList knownPlugins;
         std::vector<std::unique_ptr<juce::AudioPluginFormat>> formats;
         formats.push_back (std::make_unique<juce::VSTPluginFormat>());
@@ -72,36 +91,34 @@ namespace
             knownPlugins.scanAndAddFile (path, true, found, *format);
 
         if (found.isEmpty())
-            return velmarin::PluginCheckRules::endLine;
+            finish ({});
 
         const auto description = *found.getFirst();
-        juce::String report;
-        report << "description=" << description.createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) << "\n"
-               << "name=" << oneLine (description.name) << "\n"
-               << "format=" << description.pluginFormatName << "\n"
-               << "instrument=" << (description.isInstrument ? 1 : 0) << "\n";
+        juce::String described;
+        described << "description=" << description.createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) << "\n"
+                  << "name=" << oneLine (description.name) << "\n"
+                  << "format=" << description.pluginFormatName << "\n"
+                  << "instrument=" << (description.isInstrument ? 1 : 0) << "\n";
+        write (described);
 
         for (auto& format : formats)
         {
             if (format->getName() != description.pluginFormatName || ! format->fileMightContainThisPluginType (description.fileOrIdentifier))
                 continue;
 
+            beginStep ("create");
             juce::String error;
-            auto instance = format->createInstanceFromDescription (description, 44100.0, 512, error);
+            const auto instance = format->createInstanceFromDescription (description, 44100.0, 512, error);
 
             if (instance == nullptr)
-                return report << "error=" << oneLine (error) << "\n" << velmarin::PluginCheckRules::endLine;
+                finish (juce::String ("error=") + oneLine (error) + "\n");
 
-            report << "midiOutput=" << (instance->producesMidi() ? 1 : 0) << "\n"
-                   << "inputs=" << channelsOf (instance->getBus (true, 0)) << "\n"
-                   << "outputs=" << channelsOf (instance->getBus (false, 0)) << "\n";
-
-            // Deleting it is part of what the host will do with it.
-            instance.reset();
-            break;
+            finish (juce::String ("midiOutput=") + (instance->producesMidi() ? "1" : "0") + "\n"
+                    + "inputs=" + juce::String (channelsOf (instance->getBus (true, 0))) + "\n"
+                    + "outputs=" + juce::String (channelsOf (instance->getBus (false, 0))) + "\n");
         }
 
-        return report << velmarin::PluginCheckRules::endLine;
+        finish ({});
     }
 }
 
@@ -110,11 +127,7 @@ int main (int argc, char** argv)
     if (argc != 2)
         return 2;
 
-    // Hosting needs the framework and its message manager; neither is shut down (see below).
+    // Hosting needs the framework and its message manager; neither is shut down (see finish).
     const juce::ScopedJuceInitialiser_GUI juce;
-    writeReport (check (juce::String::fromUTF8 (argv[1])));
-
-    // The report is out; what a plug-in's library or the framework would do at exit is not
-    // part of the check.
-    std::_Exit (0);
+    check (juce::String::fromUTF8 (argv[1]));
 }

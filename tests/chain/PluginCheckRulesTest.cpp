@@ -1,7 +1,9 @@
 #include "chain/PluginCheckRules.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
+#include <cerrno>
 #include <csignal>
 
 namespace velmarin::test
@@ -35,6 +37,10 @@ namespace
         { "crash",                      Ending::crashed,    SIGSEGV, "end\n",                      Verdict::crashed },
         { "timeOut",                    Ending::timedOut,   0,       "",                           Verdict::timedOut },
         { "checkerNotStarted",          Ending::notStarted, 0,       "",                           Verdict::notRun },
+        // The host collected the checker: only the report can tell that it finished.
+        { "collectedByTheHostWhole",    Ending::unknown,    0,       "name=Synth\nend\n",          Verdict::reported },
+        { "collectedByTheHostPartly",   Ending::unknown,    0,       "name=Synth\n",               Verdict::stopped },
+        { "collectedByTheHostSilent",   Ending::unknown,    0,       "",                           Verdict::stopped },
     };
 
     // Words that show which figure each message was given.
@@ -43,7 +49,12 @@ namespace
         std::string crashed (int signal) const     { return "crashed " + std::to_string (signal); }
         std::string timedOut() const               { return "timedOut " + std::to_string (PluginCheckRules::timeLimitSeconds); }
         std::string quit (int status) const        { return "quit " + std::to_string (status); }
-        std::string notRun() const                 { return "notRun"; }
+        std::string stopped() const                { return "stopped"; }
+
+        std::string notRun (const PluginCheckRules::StartFailure& failure) const
+        {
+            return "notRun " + std::to_string ((int) failure.problem) + " " + failure.checker + " " + std::to_string (failure.error);
+        }
     };
 }
 
@@ -67,12 +78,65 @@ TEST (PluginCheckMessages, EachVerdictGetsItsWordsAndFigure)
         { Verdict::crashed, "crashed 11" },
         { Verdict::timedOut, "timedOut 10" },
         { Verdict::quit, "quit 11" },
-        { Verdict::notRun, "notRun" },
+        { Verdict::stopped, "stopped" },
+        // 11 is EAGAIN, the process limit.
+        { Verdict::notRun, "notRun " + std::to_string ((int) PluginCheckRules::StartProblem::outOfResources) + " /nowhere/velmarin-check 11" },
         { Verdict::reported, "" },
     };
 
     for (const auto& [verdict, message] : expected)
-        EXPECT_EQ (PluginCheckRules::explain (verdict, 11, TaggingWords()), message) << (int) verdict;
+        EXPECT_EQ (PluginCheckRules::explain (verdict, 11, "/nowhere/velmarin-check", TaggingWords()), message) << (int) verdict;
 }
+
+//==============================================================================
+struct StartProblemCase
+{
+    const char* name;
+    int error;
+    juce::String (*makeChecker) (const juce::File& folder);
+    PluginCheckRules::StartProblem problem;
+};
+
+namespace
+{
+    juce::String checkerWithPermissions (const juce::File& folder, bool executable)
+    {
+        const auto checker = folder.getChildFile ("velmarin-check");
+        checker.replaceWithText ("#!/bin/sh\n");
+        checker.setExecutePermission (executable);
+        return checker.getFullPathName();
+    }
+
+    const StartProblemCase startProblemCases[] {
+        { "missingChecker",     ENOENT,  [] (const juce::File& folder) { return folder.getChildFile ("velmarin-check").getFullPathName(); },
+                                 PluginCheckRules::StartProblem::missing },
+        { "checkerIsAFolder",   EACCES,  [] (const juce::File& folder) { return folder.getFullPathName(); },
+                                 PluginCheckRules::StartProblem::missing },
+        { "noExecutionBit",     EACCES,  [] (const juce::File& folder) { return checkerWithPermissions (folder, false); },
+                                 PluginCheckRules::StartProblem::notExecutable },
+        { "descriptorLimit",    EMFILE,  [] (const juce::File& folder) { return checkerWithPermissions (folder, true); },
+                                 PluginCheckRules::StartProblem::outOfResources },
+        { "processLimit",       EAGAIN,  [] (const juce::File& folder) { return checkerWithPermissions (folder, true); },
+                                 PluginCheckRules::StartProblem::outOfResources },
+        { "brokenChecker",      ENOEXEC, [] (const juce::File& folder) { return checkerWithPermissions (folder, true); },
+                                 PluginCheckRules::StartProblem::other },
+    };
+}
+
+class CheckerStartProblems : public ::testing::TestWithParam<StartProblemCase> {};
+
+// What helps depends on why: an installation to mend, or a limit to wait for.
+TEST_P (CheckerStartProblems, FollowTheErrorAndTheFile)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto checker = GetParam().makeChecker (folder.getFile()).toStdString();
+
+    EXPECT_EQ (PluginCheckRules::findStartProblem (GetParam().error, checker), GetParam().problem);
+    folder.getFile().deleteRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, CheckerStartProblems, ::testing::ValuesIn (startProblemCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace velmarin::test

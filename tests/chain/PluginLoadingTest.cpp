@@ -1,12 +1,18 @@
 #include "chain/LoadFailureMessages.h"
 #include "chain/PluginCheck.h"
+#include "chain/PluginCheckCache.h"
 #include "tests/support/BadPluginFiles.h"
+#include "tests/support/HelperProcesses.h"
 #include "tests/support/LoadingFixture.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <thread>
 
 namespace velmarin::test
 {
@@ -51,6 +57,53 @@ namespace
 
         juce::File folder = juce::File::createTempFile ("plugin-files");
     };
+
+    // Runs the checks with another checker while it lives.
+    struct ScopedChecker
+    {
+        explicit ScopedChecker (const juce::File& checker)  { PluginCheck::setCheckerFile (checker); }
+        ~ScopedChecker()                                    { PluginCheck::setCheckerFile (installed); }
+
+        const juce::File installed = PluginCheck::getCheckerFile();
+    };
+
+    // A cache of its own in a folder of the test's, so that the checker itself gives every verdict.
+    struct FreshCache
+    {
+        int numEntries() const
+        {
+            const auto entries = juce::parseXML (PluginCheckCache::getDefaultFile());
+            return entries != nullptr ? entries->getNumChildElements() : 0;
+        }
+
+        TemporaryFolder temporary;
+        const ScopedEnvironmentVariable cacheHome { "XDG_CACHE_HOME", temporary.folder.getFullPathName().toStdString() };
+    };
+
+    // A stand-in for the checker, for what the real one cannot be made to do; it can run the
+    // real one, whose path it finds in $CHECKER.
+    juce::File writeChecker (const juce::File& folder, const juce::String& body, const juce::File& realChecker = PluginCheck::getCheckerFile())
+    {
+        const auto script = folder.getChildFile ("stand-in-check");
+        script.replaceWithText ("#!/bin/sh\nCHECKER='" + realChecker.getFullPathName() + "'\n" + body + "\n", false, false, "\n");
+        script.setExecutePermission (true);
+        return script;
+    }
+
+    int numLines (const juce::File& log)
+    {
+        juce::StringArray lines;
+        log.readLines (lines);
+        lines.removeEmptyStrings();
+        return lines.size();
+    }
+
+    juce::String loadAlert (const juce::File& plugin)
+    {
+        LoadingFixture fixture;
+        fixture.processor->installPlugin (fixture.processor->synthSlot, plugin.getFullPathName());
+        return fixture.alerts.empty() ? juce::String() : fixture.alerts[0].message;
+    }
 }
 
 struct LoadFailureCase
@@ -219,32 +272,241 @@ INSTANTIATE_TEST_SUITE_P (Rows, BadPluginFiles, ::testing::ValuesIn (badPluginFi
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // Reopening a project does not run the check again for a file that has not changed; a file that
-// has changed, such as a fixed version installed over a crashing one, is checked again.
+// has changed, such as a fixed version installed over a crashing one, is checked again, and so is
+// every file once the checker has changed, as it does with an update of Velmarin.
 TEST (PluginCheckCache, AnswersForAnUnchangedFileAndChecksAChangedOneAgain)
 {
-    const TemporaryFolder temporary;
-    const ScopedEnvironmentVariable cache ("XDG_CACHE_HOME", temporary.folder.getFullPathName().toStdString());
-    const auto plugin = temporary.folder.getChildFile ("Synth.so");
-    const auto installedChecker = PluginCheck::getCheckerFile();
-    const auto loadAlert = [&plugin]
+    const FreshCache cache;
+    const auto& folder = cache.temporary.folder;
+    const auto plugin = folder.getChildFile ("Synth.so");
+    const auto runs = folder.getChildFile ("runs.txt");
+    const auto realChecker = PluginCheck::getCheckerFile();
+    const auto countingChecker = [&] (const juce::String& version)
     {
-        LoadingFixture fixture;
-        fixture.processor->installPlugin (fixture.processor->synthSlot, plugin.getFullPathName());
-        return fixture.alerts.empty() ? juce::String() : fixture.alerts[0].message;
+        return writeChecker (folder, "# " + version + "\necho run >> '" + runs.getFullPathName() + "'\nexec \"$CHECKER\" \"$@\"", realChecker);
     };
+    const ScopedChecker checker (countingChecker ("1"));
 
     ASSERT_TRUE (juce::File (LoadingFixture::vst2 ("CrashesInEntry")).copyFileTo (plugin));
-    EXPECT_TRUE (loadAlert().endsWith (LoadFailureMessages::crashedWhileLoading()));
-
-    // From here on only the cache can say that the file crashes.
-    PluginCheck::setCheckerFile (temporary.folder.getChildFile ("no-checker"));
-    EXPECT_TRUE (loadAlert().endsWith (LoadFailureMessages::crashedWhileLoading()));
+    EXPECT_TRUE (loadAlert (plugin).endsWith (LoadFailureMessages::crashedWhileLoading()));
+    EXPECT_TRUE (loadAlert (plugin).endsWith (LoadFailureMessages::crashedWhileLoading()));
+    EXPECT_EQ (numLines (runs), 1) << "the cache answers for the unchanged file";
 
     ASSERT_TRUE (juce::File (LoadingFixture::vst2 ("ExampleSynth")).copyFileTo (plugin));
-    EXPECT_TRUE (loadAlert().endsWith (LoadFailureMessages::checkerMissing()));
+    EXPECT_EQ (loadAlert (plugin), juce::String());
+    EXPECT_EQ (loadAlert (plugin), juce::String());
+    EXPECT_EQ (numLines (runs), 2) << "the changed file is checked once more";
 
-    PluginCheck::setCheckerFile (installedChecker);
-    EXPECT_EQ (loadAlert(), juce::String());
+    PluginCheck::setCheckerFile (countingChecker ("2, a new version"));
+    EXPECT_EQ (loadAlert (plugin), juce::String());
+    EXPECT_EQ (numLines (runs), 3) << "a new checker checks again";
+}
+
+// Only what the file alone decides is kept. A plug-in that cannot load for now, here for a library
+// it needs, is checked again at the next load, and loads once the library is installed.
+TEST (PluginCheckCache, AFailureThatGoesAwayIsCheckedAgain)
+{
+    const FreshCache cache;
+    const auto& folder = cache.temporary.folder;
+    const auto plugin = folder.getChildFile ("NeedsHelperLibrary.vst3");
+    ASSERT_TRUE (juce::File (LoadingFixture::vst3 ("NeedsHelperLibrary")).copyDirectoryTo (plugin));
+
+    EXPECT_EQ (loadAlert (plugin), LoadFailureMessages::noDescription());
+    EXPECT_EQ (cache.numEntries(), 0);
+
+    const auto library = juce::File (VELMARIN_PLUGINS_DIR).getChildFile ("helpers/libVelmarinFixtureHelper.so");
+    ASSERT_TRUE (library.copyFileTo (folder.getChildFile (library.getFileName())));
+
+    EXPECT_EQ (loadAlert (plugin), juce::String());
+    EXPECT_EQ (cache.numEntries(), 1);
+}
+
+//==============================================================================
+struct StandInCheckerCase
+{
+    const char* name;
+    const char* script;
+};
+
+class StandInCheckers : public ::testing::TestWithParam<StandInCheckerCase> {};
+
+// The file that is loaded is the file that was checked: a check whose file was replaced meanwhile,
+// or whose report is about another file, loads nothing and leaves nothing in the cache.
+TEST_P (StandInCheckers, LoadOnlyTheFileThatWasChecked)
+{
+    const FreshCache cache;
+    const auto& folder = cache.temporary.folder;
+    const auto plugin = folder.getChildFile ("Synth.so");
+    const auto other = folder.getChildFile ("Other.so");
+    ASSERT_TRUE (juce::File (LoadingFixture::vst2 ("ExampleSynth")).copyFileTo (plugin));
+    ASSERT_TRUE (juce::File (LoadingFixture::vst2 ("CountsCreations")).copyFileTo (other));
+    const ScopedChecker checker (writeChecker (folder, juce::String ("OTHER='") + other.getFullPathName() + "'\n" + GetParam().script));
+
+    LoadingFixture fixture;
+    fixture.processor->installPlugin (fixture.processor->synthSlot, plugin.getFullPathName());
+
+    EXPECT_EQ (fixture.processor->synthSlot.instance, nullptr);
+    ASSERT_EQ (fixture.alerts.size(), 1u);
+    EXPECT_EQ (fixture.alerts[0].message, LoadFailureMessages::noDescription() + "\n\n" + LoadFailureMessages::changedWhileChecked());
+    EXPECT_EQ (cache.numEntries(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, StandInCheckers, ::testing::Values (
+    StandInCheckerCase { "swapsTheFileDuringTheCheck", "\"$CHECKER\" \"$1\"\ncp \"$OTHER\" \"$1\"" },
+    StandInCheckerCase { "reportsAnotherFile",         "exec \"$CHECKER\" \"$OTHER\"" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+struct CheckerCannotRunCase
+{
+    const char* name;
+    juce::File (*makeChecker) (const juce::File& folder);
+    PluginCheckRules::StartProblem problem;
+    int error;
+};
+
+class CheckerCannotRun : public ::testing::TestWithParam<CheckerCannotRunCase> {};
+
+// A checker that cannot run says which file and what helps, and the next load, with the checker
+// mended, checks again.
+TEST_P (CheckerCannotRun, SaysWhyAndIsNotKept)
+{
+    const FreshCache cache;
+    const auto& folder = cache.temporary.folder;
+    const auto checker = GetParam().makeChecker (folder);
+    const auto plugin = LoadingFixture::vst3 ("SynthThirtyParameters");
+
+    {
+        const ScopedChecker scoped (checker);
+        LoadingFixture fixture;
+        fixture.processor->installPlugin (fixture.processor->synthSlot, plugin);
+
+        ASSERT_EQ (fixture.alerts.size(), 1u);
+        const auto expected = LoadFailureMessages::checkerNotRun ({ GetParam().problem, checker.getFullPathName().toStdString(), GetParam().error });
+        EXPECT_EQ (fixture.alerts[0].message, LoadFailureMessages::noDescription() + "\n\n" + expected);
+        EXPECT_TRUE (fixture.alerts[0].message.contains (checker.getFullPathName()));
+        EXPECT_EQ (fixture.processor->synthSlot.instance, nullptr);
+    }
+
+    LoadingFixture fixture;
+    fixture.processor->installPlugin (fixture.processor->synthSlot, plugin);
+    EXPECT_TRUE (fixture.alerts.empty());
+    EXPECT_NE (fixture.processor->synthSlot.instance, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, CheckerCannotRun, ::testing::Values (
+    CheckerCannotRunCase { "missing", [] (const juce::File& folder) { return folder.getChildFile ("velmarin-check"); },
+                           PluginCheckRules::StartProblem::missing, ENOENT },
+    // As a copy that lost its permissions leaves it.
+    CheckerCannotRunCase { "withoutItsExecutionBit", [] (const juce::File& folder)
+                           {
+                               const auto copy = folder.getChildFile ("velmarin-check");
+                               PluginCheck::getCheckerFile().copyFileTo (copy);
+                               copy.setExecutePermission (false);
+                               return copy;
+                           },
+                           PluginCheckRules::StartProblem::notExecutable, EACCES }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// One check at a time per file: parallel restores of one plug-in wait for the same checker, and
+// each gets its answer.
+TEST (PluginCheck, ParallelChecksOfOneFileShareOneChecker)
+{
+    const FreshCache cache;
+    const auto& folder = cache.temporary.folder;
+    const auto runs = folder.getChildFile ("runs.txt");
+    const ScopedChecker checker (writeChecker (folder, "echo run >> '" + runs.getFullPathName() + "'\nsleep 1\nexec \"$CHECKER\" \"$@\""));
+    const juce::File plugin (LoadingFixture::vst3 ("SynthThirtyParameters"));
+
+    std::vector<PluginCheck::Result> results (3);
+    std::vector<std::thread> restores;
+
+    for (auto& result : results)
+        restores.emplace_back ([&plugin, &result] { result = PluginCheck::check (plugin); });
+
+    for (auto& restore : restores)
+        restore.join();
+
+    EXPECT_EQ (numLines (runs), 1);
+
+    for (const auto& result : results)
+    {
+        EXPECT_EQ (result.verdict, PluginCheckRules::Verdict::reported);
+        EXPECT_TRUE (result.created);
+        EXPECT_EQ (result.description.name, "Synth Thirty Parameters");
+    }
+}
+
+// The time limit is for creating the plug-in, not for the checker's own work around it: a plug-in
+// that takes six seconds to create loads, in both slots of a chain, and is remembered as fine.
+TEST (PluginCheck, APluginThatTakesSixSecondsToCreateLoadsInAChainOfTwo)
+{
+    const FreshCache cache;
+    const auto plugin = LoadingFixture::vst3 ("TakesSixSeconds");
+
+    juce::XmlElement document ("ChainState");
+    document.setAttribute ("MidiFile", plugin);
+    document.setAttribute ("SynthFile", plugin);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (document, block);
+
+    LoadingFixture fixture;
+    restore (*fixture.processor, block);
+
+    EXPECT_TRUE (fixture.alerts.empty()) << (fixture.alerts.empty() ? juce::String() : fixture.alerts[0].message);
+    EXPECT_NE (fixture.processor->midiSlot.instance, nullptr);
+    EXPECT_NE (fixture.processor->synthSlot.instance, nullptr);
+
+    // The cache answers for it now, without a checker that could run.
+    const auto installed = PluginCheck::getCheckerFile();
+    const auto standIn = cache.temporary.folder.getChildFile (installed.getFileName());
+    ASSERT_TRUE (installed.copyFileTo (standIn));
+    ASSERT_TRUE (standIn.setLastModificationTime (installed.getLastModificationTime()));
+    ASSERT_TRUE (standIn.setExecutePermission (false));
+    const ScopedChecker notRunnable (standIn);
+    EXPECT_EQ (PluginCheck::check (plugin).verdict, PluginCheckRules::Verdict::reported);
+}
+
+// A plug-in may start a helper process while it loads (a licence daemon, a bridge). The check ends
+// with its checker all the same, and takes the helpers it started with it.
+TEST (PluginCheck, APluginThatStartsAHelperLoadsAndItsCheckLeavesNoProcessBehind)
+{
+    const FreshCache cache;
+    const auto log = cache.temporary.folder.getChildFile ("helpers.txt");
+    const ScopedEnvironmentVariable helperLog ("VELMARIN_FIXTURE_HELPER_LOG", log.getFullPathName().toStdString());
+
+    {
+        LoadingFixture fixture;
+        fixture.processor->installPlugin (fixture.processor->synthSlot, LoadingFixture::vst3 ("StartsHelper"));
+        EXPECT_TRUE (fixture.alerts.empty());
+        EXPECT_NE (fixture.processor->synthSlot.instance, nullptr);
+    }
+
+    juce::StringArray lines;
+    log.readLines (lines);
+    lines.removeEmptyStrings();
+    auto checkerHelpers = 0;
+
+    for (const auto& line : lines)
+    {
+        const auto creator = line.upToFirstOccurrenceOf (" ", false, false).getIntValue();
+        const auto helper = (pid_t) line.fromFirstOccurrenceOf (" ", false, false).getIntValue();
+
+        // The helper of the instance in this process is this process's own to end.
+        if (creator == (int) getpid())
+        {
+            kill (helper, SIGKILL);
+            waitpid (helper, nullptr, 0);
+            continue;
+        }
+
+        ++checkerHelpers;
+        EXPECT_TRUE (endsSoon (helper)) << "a helper of the check is still running: " << line;
+        kill (helper, SIGKILL);
+    }
+
+    EXPECT_GT (checkerHelpers, 0);
 }
 
 //==============================================================================

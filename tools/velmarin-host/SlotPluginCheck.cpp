@@ -86,9 +86,28 @@ namespace
         std::string crashed (int signal) const      { return "it crashed while loading (" + nameOfSignal (signal) + ")"; }
         std::string timedOut() const                { return "it did not answer within " + std::to_string (PluginCheckRules::timeLimitSeconds) + " seconds"; }
         std::string quit (int status) const         { return "it quit while loading (exit status " + std::to_string (status) + ")"; }
-        std::string notRun() const                  { return "Velmarin's plug-in check " + checker + " could not be run"; }
+        std::string stopped() const                 { return "it stopped while loading (how is not known: this process ignores SIGCHLD, so the check's status was not kept)"; }
 
-        const std::string& checker;
+        std::string notRun (const PluginCheckRules::StartFailure& failure) const
+        {
+            const auto check = "Velmarin's plug-in check " + failure.checker;
+
+            switch (failure.problem)
+            {
+                case PluginCheckRules::StartProblem::missing:
+                    return check + " is missing; reinstall Velmarin";
+                case PluginCheckRules::StartProblem::notExecutable:
+                    return check + " lacks its permission to run; restore it (chmod +x) or reinstall Velmarin";
+                case PluginCheckRules::StartProblem::onNoexecDrive:
+                    return check + " is on a drive mounted noexec, where programs cannot run; install Velmarin on another drive";
+                case PluginCheckRules::StartProblem::outOfResources:
+                    return check + " could not be started: the limit of open files or processes is reached (" + std::strerror (failure.error) + "); try again";
+                case PluginCheckRules::StartProblem::other:
+                    break;
+            }
+
+            return check + " could not be run (" + std::strerror (failure.error) + ")";
+        }
     };
 
     // Only what would take the host down stops here; everything else the checks below say as
@@ -102,7 +121,7 @@ namespace
         if (verdict == PluginCheckRules::Verdict::reported)
             return std::nullopt;
 
-        return unavailable (PluginCheckRules::explain (verdict, result.status, CheckerWords { checker }));
+        return unavailable (PluginCheckRules::explain (verdict, result.status, checker, CheckerWords()));
     }
 
     std::optional<Problem> checkVst3 (const std::string& path, Slot slot)
