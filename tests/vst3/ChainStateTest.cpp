@@ -534,6 +534,54 @@ TEST (ChainState, HostReadsTheListWhileARestoreFillsIt)
     }
 }
 
+// The same, for the calls that name a parameter by its ID: values, conversions and texts.
+TEST (ChainState, HostReadsValuesWhileARestoreFillsTheList)
+{
+    const auto document = frame (chainDocument (vst3 ("MidiTenParameters"), vst3 ("SynthThirtyParameters"),
+                                                "midi_plugin_max_params=\"26\" SynthCapacity=\"46\""));
+
+    for (int round = 0; round < 20; ++round)
+    {
+        auto host = Instance::open();
+        ASSERT_NE (host.plugin, nullptr);
+        auto* controller = host.plugin->getController();
+        std::atomic<bool> restored { false };
+        int reads = 0, badValues = 0;
+
+        std::thread window ([&]
+        {
+            do
+            {
+                for (int32 i = 0; i < controller->getParameterCount(); ++i)
+                {
+                    Vst::ParameterInfo info {};
+
+                    if (controller->getParameterInfo (i, info) != kResultOk)
+                        continue;
+
+                    const auto value = controller->getParamNormalized (info.id);
+                    const auto plain = controller->normalizedParamToPlain (info.id, value);
+                    Vst::String128 text {};
+
+                    badValues += value < 0.0 || value > 1.0 ? 1 : 0;
+                    badValues += std::abs (controller->plainParamToNormalized (info.id, plain) - value) > 1.0e-6 ? 1 : 0;
+                    badValues += controller->getParamStringByValue (info.id, value, text) != kResultOk ? 1 : 0;
+                }
+
+                ++reads;
+            }
+            while (! restored);
+        });
+
+        EXPECT_TRUE (host.setState (document));
+        restored = true;
+        window.join();
+
+        EXPECT_EQ (badValues, 0) << "round " << round;
+        EXPECT_GT (reads, 0);
+    }
+}
+
 //==============================================================================
 // Hosts bring a saved project to a new instance in any order the VST3 workflow allows: the
 // controller may be connected before or after the component's state arrives, the state may come
