@@ -3,6 +3,7 @@
 #include "EventList.h"
 #include "HostApplication.h"
 #include "ParameterChanges.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/BadPluginFiles.h"
 #include "tests/support/BlockRunSince.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
@@ -1109,6 +1110,64 @@ TEST (AutomationSlots, HostedGesturesOnTheirOwnThreadReachTheHostInOrder)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 
+    ASSERT_GE (edits.size(), 3u) << "the edit must reach the host as begin, values, end";
+    EXPECT_EQ (edits.front().kind, ComponentHandler::EditKind::beginEdit);
+    EXPECT_EQ (edits.back().kind, ComponentHandler::EditKind::endEdit);
+
+    for (size_t i = 1; i + 1 < edits.size(); ++i)
+    {
+        EXPECT_EQ (edits[i].kind, ComponentHandler::EditKind::performEdit) << i;
+        EXPECT_NEAR (edits[i].value, 64.0 / 127.0, 0.01);
+    }
+}
+
+// Some plug-ins edit from inside their own processing, on the audio thread. The host hears of
+// such an edit as the slot's (a begin, the value, an end) and the audio thread neither allocates
+// nor waits for it.
+TEST (AutomationSlots, HostedEditsFromProcessingReachTheHostWithoutAllocating)
+{
+    const SlotsSetting setting (128);
+    auto host = Instance::open();
+    ASSERT_TRUE (host.setState (seventyEightParameters()));
+
+    std::vector<float> left (256), right (256);
+    const float* inputs[] = { left.data(), right.data() };
+    float* outputs[] = { left.data(), right.data() };
+
+    // The MIDI fixture edits its parameter 3, at slot 6, from its processing when it receives a
+    // note at pitch 93; any other note only warms up what the plug-ins set up on first use.
+    EventList warmUp (4), edit (4);
+    warmUp.addNoteOn (0, 0, 61, 0.5f);
+    edit.addNoteOn (0, 0, 93, 0.5f);
+
+    for (int block = 0; block < 16; ++block)
+        ASSERT_EQ (host.plugin->process (inputs, 2, outputs, 2, 256, &warmUp), kResultOk);
+
+    host.plugin->getComponentHandler().clear();
+    std::size_t allocationsOnTheAudioThread = 0;
+    std::vector<ComponentHandler::EditRecord> edits;
+
+    for (int block = 0; block < 300; ++block)
+    {
+        {
+            const AllocationCounter allocations;
+            ASSERT_EQ (host.plugin->process (inputs, 2, outputs, 2, 256, block == 0 ? &edit : &warmUp), kResultOk);
+            allocationsOnTheAudioThread += allocations.getCount();
+        }
+
+        edits.clear();
+
+        for (const auto& record : host.plugin->getComponentHandler().getEditRecords())
+            if (record.paramId == paramIdFor ("6"))
+                edits.push_back (record);
+
+        if (! edits.empty() && edits.back().kind == ComponentHandler::EditKind::endEdit)
+            break;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    EXPECT_EQ (allocationsOnTheAudioThread, 0u);
     ASSERT_GE (edits.size(), 3u) << "the edit must reach the host as begin, values, end";
     EXPECT_EQ (edits.front().kind, ComponentHandler::EditKind::beginEdit);
     EXPECT_EQ (edits.back().kind, ComponentHandler::EditKind::endEdit);
