@@ -19,16 +19,22 @@ namespace
     constexpr int blockMidiReservedBytes = 64 * 1024;
     constexpr int stageMidiReservedBytes = 64 * 1024;
 
-    void addAllNotesOff (juce::MidiBuffer& midi) noexcept
+    constexpr int sustainPedal = 64;
+
+    // What makes a stage fall silent: the sustain pedal up, then every note ended, on every channel.
+    void addSilence (juce::MidiBuffer& midi) noexcept
     {
+        for (int channel = 1; channel <= 16; ++channel)
+            midi.addEvent (juce::MidiMessage::controllerEvent (channel, sustainPedal, 0), 0);
+
         for (int channel = 1; channel <= 16; ++channel)
             midi.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
     }
 
-    // Keeps a set of sounding notes up to date with a block's events, read from their bytes so
-    // that a long system-exclusive message costs no copy.
-    template <typename NoteSet>
-    inline void followNotes (NoteSet& notes, const juce::MidiBuffer& midi) noexcept
+    // Keeps the sounding notes and the sustain pedals of a stream up to date with a block's
+    // events, read from their bytes so that a long system-exclusive message costs no copy.
+    template <typename NoteSet, typename PedalSet>
+    inline void followNotes (NoteSet& notes, PedalSet& pedals, const juce::MidiBuffer& midi) noexcept
     {
         for (const auto metadata : midi)
         {
@@ -36,7 +42,8 @@ namespace
                 continue;
 
             const auto status = metadata.data[0] & 0xf0;
-            auto& channel = notes[(size_t) (metadata.data[0] & 0x0f)];
+            const auto channelIndex = (size_t) (metadata.data[0] & 0x0f);
+            auto& channel = notes[channelIndex];
             const auto number = (size_t) (metadata.data[1] & 0x7f);
 
             if (status == 0x90 && metadata.data[2] != 0)
@@ -45,6 +52,10 @@ namespace
                 channel.reset (number);
             else if (status == 0xb0 && (number == 120 || number == 123))
                 channel.reset();
+            else if (status == 0xb0 && number == sustainPedal)
+                pedals.set (channelIndex, metadata.data[2] >= 64);
+            else if (status == 0xb0 && number == 121)
+                pedals.reset (channelIndex);
         }
     }
 
@@ -293,42 +304,56 @@ void VelmarinAudioProcessor::releaseResources()
 void VelmarinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const ScopedFlushDenormals noDenormals;
-    followNotes (hostKeys, midiMessages);
+    followNotes (hostKeys, hostPedals, midiMessages);
 
     if (chainBypassed)
         resumeChain (buffer, midiMessages);
     else
         runChain (buffer, midiMessages, false);
 
-    followNotes (notesOut, midiMessages);
+    followNotes (notesOut, pedalsOut, midiMessages);
 }
 
 void VelmarinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const ScopedFlushDenormals noDenormals;
     const auto keysAtStart = hostKeys;
-    followNotes (hostKeys, midiMessages);
+    const auto pedalsAtStart = hostPedals;
+    followNotes (hostKeys, hostPedals, midiMessages);
 
     if (! chainBypassed)
     {
         chainBypassed = true;
-        releaseChain (buffer, midiMessages, keysAtStart);
-        return;
+        releaseChain (buffer, midiMessages, keysAtStart, pedalsAtStart);
+    }
+    else
+    {
+        bypassedControllers.follow (midiMessages);
+
+        for (auto channel = getTotalNumInputChannels(); channel < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++channel)
+            buffer.clear (channel, 0, buffer.getNumSamples());
     }
 
-    for (auto channel = getTotalNumInputChannels(); channel < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
-
-    midiMessages.clear();
+    followNotes (notesOut, pedalsOut, midiMessages);
 }
 
 void VelmarinAudioProcessor::releaseChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages,
-                                           const NoteSet& keysAtStart) noexcept
+                                           const NoteSet& keysAtStart, const PedalSet& pedalsAtStart) noexcept
 {
-    // The MIDI plug-in lets go of every key the host held in this block, and every stage ends
-    // every note; the host's own events of this block go nowhere, as in the blocks that follow.
+    // From here on the chain hears the host's controllers only when it plays again; the pedal
+    // it lets go of now is put back then if the host still holds it.
+    bypassedControllers.reset();
+
+    for (int channel = 0; channel < 16; ++channel)
+        if (pedalsAtStart[(size_t) channel])
+            bypassedControllers.setController (channel + 1, sustainPedal, 127);
+
+    bypassedControllers.follow (midiMessages);
+
+    // The MIDI plug-in lets go of every key the host held in this block, and every stage falls
+    // silent; the host's events of this block pass by the chain, as in the blocks that follow.
     releaseMidi.clear();
-    addAllNotesOff (releaseMidi);
+    addSilence (releaseMidi);
 
     for (int channel = 0; channel < 16; ++channel)
         for (int note = 0; note < 128; ++note)
@@ -337,35 +362,48 @@ void VelmarinAudioProcessor::releaseChain (juce::AudioBuffer<float>& buffer, juc
 
     runChain (buffer, releaseMidi, true);
 
+    // What the chain sends now stays with it: the MIDI output ends what the chain left sounding
+    // and then carries the host's MIDI.
+    releaseMidi.clear();
+    endMidiOutput (releaseMidi);
+    appendAll (releaseMidi, midiMessages);
     midiMessages.clear();
-    midiMessages.addEvents (releaseMidi, 0, buffer.getNumSamples(), 0);
-    followNotes (notesOut, midiMessages);
-
-    // Whatever the chain started at its MIDI output and did not end, ends with the block.
-    const auto lastSample = juce::jmax (0, buffer.getNumSamples() - 1);
-
-    for (int channel = 0; channel < 16; ++channel)
-        for (int note = 0; note < 128; ++note)
-            if (notesOut[(size_t) channel][(size_t) note])
-                midiMessages.addEvent (juce::MidiMessage::noteOff (channel + 1, note), lastSample);
-
-    for (auto& notes : notesOut)
-        notes.reset();
+    appendAll (midiMessages, releaseMidi);
 }
 
 void VelmarinAudioProcessor::resumeChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) noexcept
 {
     // A plug-in may have kept something through the bypass (a synth's tail, a latched chord):
-    // each stage ends every note before it hears the host again.
+    // each stage falls silent, hears where the host's controllers are now, and then the host.
     chainBypassed = false;
     releaseMidi.clear();
-    addAllNotesOff (releaseMidi);
+    addSilence (releaseMidi);
+    bypassedControllers.addTo (releaseMidi, 0);
     appendAll (releaseMidi, midiMessages);
 
     runChain (buffer, releaseMidi, true);
 
+    // The MIDI output ends what the host's MIDI left sounding while it passed through.
     midiMessages.clear();
+    endMidiOutput (midiMessages);
     appendAll (midiMessages, releaseMidi);
+}
+
+void VelmarinAudioProcessor::endMidiOutput (juce::MidiBuffer& midi) noexcept
+{
+    for (int channel = 0; channel < 16; ++channel)
+        if (pedalsOut[(size_t) channel])
+            midi.addEvent (juce::MidiMessage::controllerEvent (channel + 1, sustainPedal, 0), 0);
+
+    for (int channel = 0; channel < 16; ++channel)
+        for (int note = 0; note < 128; ++note)
+            if (notesOut[(size_t) channel][(size_t) note])
+                midi.addEvent (juce::MidiMessage::noteOff (channel + 1, note), 0);
+
+    for (auto& notes : notesOut)
+        notes.reset();
+
+    pedalsOut.reset();
 }
 
 void VelmarinAudioProcessor::runChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool endNotesFirst) noexcept
@@ -402,7 +440,7 @@ void VelmarinAudioProcessor::runChain (juce::AudioBuffer<float>& buffer, juce::M
         synthMidiIn.clear();
 
         if (endNotesFirst)
-            addAllNotesOff (synthMidiIn);
+            addSilence (synthMidiIn);
 
         appendAll (synthMidiIn, midi);
         synthMidi = &synthMidiIn;

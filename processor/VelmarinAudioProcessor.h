@@ -3,6 +3,7 @@
 #include "chain/ParameterLayout.h"
 #include "processor/AutomationSlotParameter.h"
 #include "processor/HostedSlot.h"
+#include "processor/MidiControllerState.h"
 #include "processor/PartPlayHead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -39,8 +40,10 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
 
-    /** The host's bypass: the chain lets go of every note on the way in and again on the way
-        out, plays nothing and sends no MIDI while bypassed, and the input passes through.
+    /** The host's bypass: the chain falls silent (sustain off, then every note ended) and its
+        MIDI output ends the notes it left sounding; while bypassed the input and the host's MIDI
+        pass through, and the chain follows the host's controllers, pitch bend, pressure and
+        program, so that it hears where they are before it plays again.
     */
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlockBypassed;
@@ -238,16 +241,27 @@ private:
     //==============================================================================
     // Audio thread only: what bypassing needs to leave no note sounding.
     using NoteSet = std::array<std::bitset<128>, 16>;
+    using PedalSet = std::bitset<16>;
 
     void runChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool endNotesFirst) noexcept;
-    void releaseChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, const NoteSet& keysAtStart) noexcept;
+    void releaseChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages,
+                       const NoteSet& keysAtStart, const PedalSet& pedalsAtStart) noexcept;
     void resumeChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) noexcept;
 
-    /** The keys the host holds down, and the notes the chain has started at its MIDI output and
-        not ended yet.
+    /** Adds the sustain pedal's release and the end of every note sounding at the MIDI output,
+        and forgets them.
+    */
+    void endMidiOutput (juce::MidiBuffer& midi) noexcept;
+
+    /** The keys and sustain pedals the host holds down, and the notes started and pedals held
+        at the MIDI output (by the chain, or by the host's MIDI while bypassed) and not ended yet.
     */
     NoteSet hostKeys, notesOut;
+    PedalSet hostPedals, pedalsOut;
     bool chainBypassed = false;
+
+    /** Where the host has put its controllers since the chain stopped hearing it. */
+    MidiControllerState bypassedControllers;
 
     /** What the stages hear when the chain lets go of its notes; reserved in prepareToPlay. */
     juce::MidiBuffer releaseMidi;

@@ -3,6 +3,7 @@
 #include "EventList.h"
 #include "HostApplication.h"
 #include "ParameterChanges.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/BadPluginFiles.h"
 #include "tests/support/BlockRunSince.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
@@ -531,6 +532,54 @@ TEST (ChainState, HostReadsTheListWhileARestoreFillsIt)
         EXPECT_EQ (badEntries, 0) << "round " << round;
         EXPECT_GT (reads, 0);
         EXPECT_EQ (host.plugin->getParameterCount(), 78);
+    }
+}
+
+// The same, for the calls that name a parameter by its ID: values, conversions and texts.
+TEST (ChainState, HostReadsValuesWhileARestoreFillsTheList)
+{
+    const auto document = frame (chainDocument (vst3 ("MidiTenParameters"), vst3 ("SynthThirtyParameters"),
+                                                "midi_plugin_max_params=\"26\" SynthCapacity=\"46\""));
+
+    for (int round = 0; round < 20; ++round)
+    {
+        auto host = Instance::open();
+        ASSERT_NE (host.plugin, nullptr);
+        auto* controller = host.plugin->getController();
+        std::atomic<bool> restored { false };
+        int reads = 0, badValues = 0;
+
+        std::thread window ([&]
+        {
+            do
+            {
+                for (int32 i = 0; i < controller->getParameterCount(); ++i)
+                {
+                    Vst::ParameterInfo info {};
+
+                    if (controller->getParameterInfo (i, info) != kResultOk)
+                        continue;
+
+                    const auto value = controller->getParamNormalized (info.id);
+                    const auto plain = controller->normalizedParamToPlain (info.id, value);
+                    Vst::String128 text {};
+
+                    badValues += value < 0.0 || value > 1.0 ? 1 : 0;
+                    badValues += std::abs (controller->plainParamToNormalized (info.id, plain) - value) > 1.0e-6 ? 1 : 0;
+                    badValues += controller->getParamStringByValue (info.id, value, text) != kResultOk ? 1 : 0;
+                }
+
+                ++reads;
+            }
+            while (! restored);
+        });
+
+        EXPECT_TRUE (host.setState (document));
+        restored = true;
+        window.join();
+
+        EXPECT_EQ (badValues, 0) << "round " << round;
+        EXPECT_GT (reads, 0);
     }
 }
 
@@ -1087,6 +1136,64 @@ TEST (AutomationSlots, HostedGesturesOnTheirOwnThreadReachTheHostInOrder)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 
+    ASSERT_GE (edits.size(), 3u) << "the edit must reach the host as begin, values, end";
+    EXPECT_EQ (edits.front().kind, ComponentHandler::EditKind::beginEdit);
+    EXPECT_EQ (edits.back().kind, ComponentHandler::EditKind::endEdit);
+
+    for (size_t i = 1; i + 1 < edits.size(); ++i)
+    {
+        EXPECT_EQ (edits[i].kind, ComponentHandler::EditKind::performEdit) << i;
+        EXPECT_NEAR (edits[i].value, 64.0 / 127.0, 0.01);
+    }
+}
+
+// Some plug-ins edit from inside their own processing, on the audio thread. The host hears of
+// such an edit as the slot's (a begin, the value, an end) and the audio thread neither allocates
+// nor waits for it.
+TEST (AutomationSlots, HostedEditsFromProcessingReachTheHostWithoutAllocating)
+{
+    const SlotsSetting setting (128);
+    auto host = Instance::open();
+    ASSERT_TRUE (host.setState (seventyEightParameters()));
+
+    std::vector<float> left (256), right (256);
+    const float* inputs[] = { left.data(), right.data() };
+    float* outputs[] = { left.data(), right.data() };
+
+    // The MIDI fixture edits its parameter 3, at slot 6, from its processing when it receives a
+    // note at pitch 93; any other note only warms up what the plug-ins set up on first use.
+    EventList warmUp (4), edit (4);
+    warmUp.addNoteOn (0, 0, 61, 0.5f);
+    edit.addNoteOn (0, 0, 93, 0.5f);
+
+    for (int block = 0; block < 16; ++block)
+        ASSERT_EQ (host.plugin->process (inputs, 2, outputs, 2, 256, &warmUp), kResultOk);
+
+    host.plugin->getComponentHandler().clear();
+    std::size_t allocationsOnTheAudioThread = 0;
+    std::vector<ComponentHandler::EditRecord> edits;
+
+    for (int block = 0; block < 300; ++block)
+    {
+        {
+            const AllocationCounter allocations;
+            ASSERT_EQ (host.plugin->process (inputs, 2, outputs, 2, 256, block == 0 ? &edit : &warmUp), kResultOk);
+            allocationsOnTheAudioThread += allocations.getCount();
+        }
+
+        edits.clear();
+
+        for (const auto& record : host.plugin->getComponentHandler().getEditRecords())
+            if (record.paramId == paramIdFor ("6"))
+                edits.push_back (record);
+
+        if (! edits.empty() && edits.back().kind == ComponentHandler::EditKind::endEdit)
+            break;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    EXPECT_EQ (allocationsOnTheAudioThread, 0u);
     ASSERT_GE (edits.size(), 3u) << "the edit must reach the host as begin, values, end";
     EXPECT_EQ (edits.front().kind, ComponentHandler::EditKind::beginEdit);
     EXPECT_EQ (edits.back().kind, ComponentHandler::EditKind::endEdit);

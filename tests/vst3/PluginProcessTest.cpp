@@ -3,6 +3,7 @@
 #include "ParameterChanges.h"
 #include "Vst3Module.h"
 #include "Vst3Plugin.h"
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
 
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
@@ -48,18 +49,36 @@ namespace
         return std::string (VELMARIN_PLUGINS_DIR) + "/vst3/" + name + ".vst3";
     }
 
+    std::string exampleVst2Plugin (const std::string& name)
+    {
+        return std::string (VELMARIN_PLUGINS_DIR) + "/vst/" + name + ".so";
+    }
+
     /** The built bundle holding the example arpeggiator and synth, as a project reopens it. */
-    std::unique_ptr<Vst3Plugin> openExampleChain (std::string& error)
+    std::unique_ptr<Vst3Plugin> openExampleChain (std::string& error, std::string (*pluginFile) (const std::string&) = examplePlugin)
     {
         auto plugin = openPrepared (VELMARIN_BUNDLE, error);
 
         if (plugin != nullptr
-            && ! plugin->setState (frame ("<ChainState ChainViewMode=\"0\" MidiFile=\"" + examplePlugin ("ExampleArpeggiator")
-                                          + "\" SynthFile=\"" + examplePlugin ("ExampleSynth") + "\"/>"),
+            && ! plugin->setState (frame ("<ChainState ChainViewMode=\"0\" MidiFile=\"" + pluginFile ("ExampleArpeggiator")
+                                          + "\" SynthFile=\"" + pluginFile ("ExampleSynth") + "\"/>"),
                                    error))
             plugin.reset();
 
         return plugin;
+    }
+
+    Vst::ParamID findBypass (Vst3Plugin& plugin)
+    {
+        for (int32 i = 0; i < plugin.getParameterCount(); ++i)
+        {
+            Vst3Plugin::ParameterInfo info;
+
+            if (plugin.getParameterInfo (i, info) && (info.flags & Vst::ParameterInfo::kIsBypass) != 0)
+                return info.id;
+        }
+
+        return Vst::kNoParamId;
     }
 }
 
@@ -314,16 +333,7 @@ TEST_P (Bypass, LeavesNoNoteSoundingAfterTheHostLetGo)
     auto plugin = openExampleChain (error);
     ASSERT_NE (plugin, nullptr) << error;
 
-    Vst::ParamID bypassId = Vst::kNoParamId;
-
-    for (int32 i = 0; i < plugin->getParameterCount(); ++i)
-    {
-        Vst3Plugin::ParameterInfo info;
-
-        if (plugin->getParameterInfo (i, info) && (info.flags & Vst::ParameterInfo::kIsBypass) != 0)
-            bypassId = info.id;
-    }
-
+    const auto bypassId = findBypass (*plugin);
     ASSERT_NE (bypassId, Vst::kNoParamId);
 
     std::vector<float> left (blockSize), right (blockSize), outLeft (blockSize), outRight (blockSize);
@@ -370,7 +380,9 @@ TEST_P (Bypass, LeavesNoNoteSoundingAfterTheHostLetGo)
             }
             else if (event.type == Vst::Event::kNoteOffEvent)
             {
-                --sounding[event.noteOff.pitch];
+                // The host's own note-offs pass through while the chain is bypassed, also for keys
+                // whose notes the chain has already ended; ending nothing, they count for nothing.
+                sounding[event.noteOff.pitch] = std::max (0, sounding[event.noteOff.pitch] - 1);
             }
         }
 
@@ -394,6 +406,235 @@ TEST_P (Bypass, LeavesNoNoteSoundingAfterTheHostLetGo)
 INSTANTIATE_TEST_SUITE_P (Releases, Bypass, ::testing::Values (
     BypassCase { "whileBypassed", 90 },
     BypassCase { "afterBypass", 150 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// The host moves a controller before or while it bypasses the example chain (in its VST 2 builds,
+// which take controllers as MIDI), plays a note while the chain is bypassed and another once it
+// is back. While bypassed the host's MIDI comes out as it went in; once back, the chain plays as
+// the host's controllers are now, and no pedal is left down at the MIDI output.
+struct HostController
+{
+    int block;
+    uint8 controller;   // a MIDI controller number, or Vst::kPitchBend
+    int8 value, value2;
+};
+
+struct BypassedControllersCase
+{
+    const char* name;
+    std::vector<HostController> controllers;
+    int pedalUpBlock;   // when the host's sustain pedal is finally up; 0 if the note is not held by it
+};
+
+class BypassedControllers : public ::testing::TestWithParam<BypassedControllersCase>
+{
+protected:
+    static constexpr int bypassOnBlock = 40, bypassOffBlock = 80, noteOnBlock = 100, noteOffBlock = 110, numBlocks = 1000;
+    static constexpr int blocksPerSecond = 48000 / blockSize;
+
+    struct Run
+    {
+        std::vector<float> left;             // the left channel, every block one after the other
+        std::vector<float> loudness;         // per block
+        std::vector<std::vector<Vst::Event>> sent, received;   // the host's events and the MIDI output's, per block
+    };
+
+    static Run run (const std::vector<HostController>& controllers)
+    {
+        Run result;
+        std::string error;
+        auto plugin = openExampleChain (error, exampleVst2Plugin);
+
+        if (plugin == nullptr)
+        {
+            ADD_FAILURE() << error;
+            return result;
+        }
+
+        const auto bypassId = findBypass (*plugin);
+        EXPECT_NE (bypassId, Vst::kNoParamId);
+
+        std::vector<float> left (blockSize), right (blockSize);
+        float* outputs[] = { left.data(), right.data() };
+        EventList events (16);
+        ParameterChanges changes (4, 4);
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            events.clear();
+            changes.clear();
+
+            // One note before the bypass, one while bypassed and one after it.
+            using Note = std::tuple<int, int, int>;   // on, off, key
+
+            for (const auto& [on, off, pitch] : { Note { 0, 10, 69 }, Note { 50, 55, 72 }, Note { noteOnBlock, noteOffBlock, 69 } })
+            {
+                if (block == on)
+                    events.addNoteOn (3, 0, (int16) pitch, 0.8f);
+                else if (block == off)
+                    events.addNoteOff (5, 0, (int16) pitch, 0.0f);
+            }
+
+            for (const auto& moved : controllers)
+            {
+                if (moved.block != block)
+                    continue;
+
+                Vst::Event event {};
+                event.type = Vst::Event::kLegacyMIDICCOutEvent;
+                event.sampleOffset = 1;
+                event.midiCCOut.controlNumber = moved.controller;
+                event.midiCCOut.value = moved.value;
+                event.midiCCOut.value2 = moved.value2;
+                events.addEvent (event);
+            }
+
+            if (block == bypassOnBlock || block == bypassOffBlock)
+                changes.addChange (bypassId, 0, block == bypassOnBlock ? 1.0 : 0.0);
+
+            if (plugin->process (nullptr, 0, outputs, 2, blockSize, &events, &changes) != kResultOk)
+            {
+                ADD_FAILURE() << "process failed in block " << block;
+                return result;
+            }
+
+            result.sent.push_back (listed (events));
+            result.received.push_back (listed (plugin->getOutputEvents()));
+            result.left.insert (result.left.end(), left.begin(), left.end());
+
+            float loudest = 0.0f;
+
+            for (int32 i = 0; i < blockSize; ++i)
+                loudest = std::max ({ loudest, std::abs (left[(size_t) i]), std::abs (right[(size_t) i]) });
+
+            result.loudness.push_back (loudest);
+        }
+
+        return result;
+    }
+
+    static std::vector<Vst::Event> listed (Vst::IEventList& list)
+    {
+        std::vector<Vst::Event> events;
+
+        for (int32 i = 0; i < list.getEventCount(); ++i)
+        {
+            Vst::Event event {};
+
+            if (list.getEvent (i, event) == kResultOk)
+                events.push_back (event);
+        }
+
+        return events;
+    }
+
+    // What an event says, whichever way it went: kind, time, and key or controller with its values.
+    static std::tuple<uint16, int32, int, int, int> meaningOf (const Vst::Event& event)
+    {
+        switch (event.type)
+        {
+            case Vst::Event::kNoteOnEvent:          return { event.type, event.sampleOffset, event.noteOn.pitch, 0, 0 };
+            case Vst::Event::kNoteOffEvent:         return { event.type, event.sampleOffset, event.noteOff.pitch, 0, 0 };
+            case Vst::Event::kLegacyMIDICCOutEvent: return { event.type, event.sampleOffset, event.midiCCOut.controlNumber,
+                                                             event.midiCCOut.value, event.midiCCOut.value2 };
+            default:                                return { event.type, event.sampleOffset, 0, 0, 0 };
+        }
+    }
+
+    // The period, in samples, of the pitch of a stretch of sound: the shortest lag at which it
+    // comes close to repeating itself as well as it does at its best.
+    static int periodOf (const float* sound, int length)
+    {
+        constexpr int shortest = 20, longest = 400;
+        std::vector<double> likeness (longest + 1, 0.0);
+
+        for (int lag = shortest; lag <= longest; ++lag)
+            for (int i = 0; i + longest < length; ++i)
+                likeness[(size_t) lag] += (double) sound[i] * (double) sound[i + lag];
+
+        const auto best = *std::max_element (likeness.begin(), likeness.end());
+
+        for (int lag = shortest + 1; lag < longest; ++lag)
+            if (likeness[(size_t) lag] >= 0.9 * best && likeness[(size_t) lag] >= likeness[(size_t) lag + 1])
+                return lag;
+
+        return 0;
+    }
+
+    static int periodAfterTheBypass (const Run& played)
+    {
+        const auto start = (size_t) (noteOnBlock + 1) * blockSize;
+        const auto length = (noteOffBlock - noteOnBlock - 1) * blockSize;
+        return played.left.size() >= start + (size_t) length ? periodOf (played.left.data() + start, length) : 0;
+    }
+};
+
+TEST_P (BypassedControllers, AreHeardOnceTheChainIsBack)
+{
+    const auto played = run (GetParam().controllers);
+    ASSERT_EQ (played.loudness.size(), (size_t) numBlocks);
+
+    EXPECT_GT (*std::max_element (played.loudness.begin(), played.loudness.begin() + bypassOnBlock), 0.01f) << "the chain played nothing";
+
+    // While bypassed, what the host sends comes out as it is.
+    for (int block = bypassOnBlock + 1; block < bypassOffBlock; ++block)
+    {
+        std::vector<std::tuple<uint16, int32, int, int, int>> sent, received;
+
+        for (const auto& event : played.sent[(size_t) block])
+            sent.push_back (meaningOf (event));
+
+        for (const auto& event : played.received[(size_t) block])
+            received.push_back (meaningOf (event));
+
+        EXPECT_EQ (received, sent) << "block " << block;
+    }
+
+    // The note after the bypass sounds at the pitch it has when the host never bent it.
+    const auto period = periodAfterTheBypass (played);
+    const auto unbentPeriod = periodAfterTheBypass (run ({}));
+    ASSERT_GT (unbentPeriod, 0) << "the note after the bypass has no pitch";
+    EXPECT_NEAR (period, unbentPeriod, unbentPeriod * 0.03) << "semitones off: " << 12.0 * std::log2 ((double) unbentPeriod / period);
+
+    // A pedal the host holds keeps the note sounding after its key is up; once nothing holds it,
+    // it dies away within a second.
+    if (GetParam().pedalUpBlock > 0)
+    {
+        const auto held = played.loudness.begin() + noteOffBlock + blocksPerSecond;
+        EXPECT_GT (*std::min_element (held, played.loudness.begin() + GetParam().pedalUpBlock), 0.01f) << "the pedal does not hold the note";
+    }
+
+    const auto quietFrom = std::max (noteOffBlock, GetParam().pedalUpBlock) + blocksPerSecond;
+    EXPECT_LT (*std::max_element (played.loudness.begin() + quietFrom, played.loudness.end()), 1.0e-4f);
+
+    // At the MIDI output every note ends and the sustain pedal is up at the end.
+    std::map<int, int> sounding;
+    int pedal = 0;
+
+    for (const auto& block : played.received)
+    {
+        for (const auto& event : block)
+        {
+            if (event.type == Vst::Event::kNoteOnEvent)
+                ++sounding[event.noteOn.pitch];
+            else if (event.type == Vst::Event::kNoteOffEvent)
+                sounding[event.noteOff.pitch] = std::max (0, sounding[event.noteOff.pitch] - 1);
+            else if (event.type == Vst::Event::kLegacyMIDICCOutEvent && event.midiCCOut.controlNumber == 64)
+                pedal = event.midiCCOut.value;
+        }
+    }
+
+    for (const auto& [pitch, count] : sounding)
+        EXPECT_EQ (count, 0) << "note " << pitch << " left on at the MIDI output";
+
+    EXPECT_LT (pedal, 64) << "the sustain pedal is left down at the MIDI output";
+}
+
+INSTANTIATE_TEST_SUITE_P (Controllers, BypassedControllers, ::testing::Values (
+    BypassedControllersCase { "bendCentredWhileBypassed", { { 0, Vst::kPitchBend, 127, 127 }, { 60, Vst::kPitchBend, 0, 64 } }, 0 },
+    BypassedControllersCase { "pedalReleasedWhileBypassed", { { 0, 64, 127, 0 }, { 60, 64, 0, 0 } }, 0 },
+    BypassedControllersCase { "pedalPressedWhileBypassed", { { 60, 64, 127, 0 }, { 600, 64, 0, 0 } }, 600 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // Velmarin adds nothing to what its plug-ins play: the example chain through the bundle renders
