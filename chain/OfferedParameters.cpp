@@ -1,5 +1,7 @@
 #include "chain/OfferedParameters.h"
 
+#include <juce_audio_processors/format_types/juce_VST3HostedParameter.h>
+
 namespace velmarin
 {
 
