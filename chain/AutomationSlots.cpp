@@ -88,8 +88,8 @@ void VelmarinAudioProcessor::bindAutomationSlots (bool duringRestore)
             if (slot->instance == nullptr)
                 continue;
 
-            const auto& hostedParameters = slot->instance->getParameters();
-            const auto adopted = slotLayout->getNumAdopted (block, hostedParameters.size());
+            const auto& offered = slot->getOfferedParameters();
+            const auto adopted = slotLayout->getNumAdopted (block, offered.size());
             candidates += adopted;
 
             if (std::exchange (blockBound[(size_t) block], true))
@@ -99,7 +99,7 @@ void VelmarinAudioProcessor::bindAutomationSlots (bool duringRestore)
 
             for (int i = 0; i < adopted; ++i)
                 if (auto* automationSlot = getAutomationSlot (slotLayout->getPlaceOf (block, i)))
-                    automationSlot->bind (*hostedParameters[i]);
+                    automationSlot->bind (offered.getParameter (i));
         }
 
         if (! anyBound)

@@ -21,10 +21,10 @@ namespace
     }
 }
 
-int VelmarinAudioProcessor::fixCapacity (const HostedSlot& slot, std::atomic<int>& capacity)
+int VelmarinAudioProcessor::fixCapacity (HostedSlot& slot, std::atomic<int>& capacity)
 {
     // The first save fixes the block's size for the life of the project.
-    const auto firstSize = ParameterLayout::firstSaveSize (slot.instance->getParameters().size());
+    const auto firstSize = ParameterLayout::firstSaveSize (slot.getOfferedParameters().size());
     auto current = 0;
     return capacity.compare_exchange_strong (current, firstSize) ? firstSize : current;
 }

@@ -38,9 +38,9 @@ void VelmarinAudioProcessor::loadFromDocument (HostedSlot& slot, const juce::Xml
     slot.missingPluginState = missing ? state : juce::String();
 }
 
-void VelmarinAudioProcessor::publishBlock (juce::AudioPluginInstance& instance, const ParameterLayout& layout, ParameterLayout::Block block)
+void VelmarinAudioProcessor::publishBlock (HostedSlot& slot, const ParameterLayout& layout, ParameterLayout::Block block)
 {
-    const auto pluginName = instance.getName();
+    const auto pluginName = slot.instance->getName();
     const auto isMidiBlock = block == ParameterLayout::midiBlock;
 
     if (isMidiBlock)
@@ -58,16 +58,16 @@ void VelmarinAudioProcessor::publishBlock (juce::AudioPluginInstance& instance, 
         addParameter (makeMarker (VELMARIN_TEXT ("SynthHeaderC"), VELMARIN_TEXT ("Synth parameters")).release());
     }
 
-    const auto& hostedParameters = instance.getParameters();
-    const auto numHosted = hostedParameters.size();
+    const auto& offered = slot.getOfferedParameters();
+    const auto numOffered = offered.size();
 
-    for (int i = 0; i < layout.getNumAdopted (block, numHosted); ++i)
-        adoptHostedParameter (hostedParameters[i], i);
+    for (int i = 0; i < layout.getNumAdopted (block, numOffered); ++i)
+        adoptHostedParameter (&offered.getParameter (i), offered.getIndexInPlugin (i));
 
     const auto sparePrefix = isMidiBlock ? VELMARIN_TEXT ("MidiSpare").toString() : VELMARIN_TEXT ("SynthSpare").toString();
     const auto spareName = isMidiBlock ? VELMARIN_TEXT ("MIDI spare").toString() : VELMARIN_TEXT ("Synth spare").toString();
 
-    for (int j = 0; j < layout.getNumSpares (block, numHosted); ++j)
+    for (int j = 0; j < layout.getNumSpares (block, numOffered); ++j)
         addParameter (makeMarker (sparePrefix + juce::String (j), spareName).release());
 
     jassert (getParameters().size() == layout.getBlockStart (block) + ParameterLayout::headersPerBlock + layout.getBlockSize (block));
@@ -127,8 +127,8 @@ bool VelmarinAudioProcessor::restorePluginChain (const void* data, int sizeInByt
         return false;
 
     const ParameterLayout layout (midiPluginMaxParams, synthPluginMaxParams);
-    publishBlock (*midiSlot.instance, layout, ParameterLayout::midiBlock);
-    publishBlock (*synthSlot.instance, layout, ParameterLayout::synthBlock);
+    publishBlock (midiSlot, layout, ParameterLayout::midiBlock);
+    publishBlock (synthSlot, layout, ParameterLayout::synthBlock);
     hostParametersCreated = true;
     blockSizesFixed.store (true, std::memory_order_release);
     return true;

@@ -7,10 +7,10 @@
 namespace velmarin
 {
 
-int ParameterLayout::firstSaveSize (int numHostedParameters) noexcept
+int ParameterLayout::firstSaveSize (int numOffered) noexcept
 {
     // Room for the parameters a later version of the plug-in may add.
-    return std::clamp (numHostedParameters + 16, 0, ChainStateDocument::maximumCapacity);
+    return std::clamp (numOffered + 16, 0, ChainStateDocument::maximumCapacity);
 }
 
 ParameterLayout::ParameterLayout (int midiBlockSize, int synthBlockSize) noexcept
@@ -23,22 +23,22 @@ int ParameterLayout::getBlockStart (Block block) const noexcept
     return block == midiBlock ? 0 : headersPerBlock + sizes[midiBlock];
 }
 
-int ParameterLayout::getNumAdopted (Block block, int numHostedParameters) const noexcept
+int ParameterLayout::getNumAdopted (Block block, int numOffered) const noexcept
 {
-    return std::clamp (numHostedParameters, 0, sizes[(std::size_t) block]);
+    return std::clamp (numOffered, 0, sizes[(std::size_t) block]);
 }
 
-int ParameterLayout::getNumSpares (Block block, int numHostedParameters) const noexcept
+int ParameterLayout::getNumSpares (Block block, int numOffered) const noexcept
 {
-    return sizes[(std::size_t) block] - getNumAdopted (block, numHostedParameters);
+    return sizes[(std::size_t) block] - getNumAdopted (block, numOffered);
 }
 
-int ParameterLayout::getPlaceOf (Block block, int hostedIndex) const noexcept
+int ParameterLayout::getPlaceOf (Block block, int offeredIndex) const noexcept
 {
-    if (hostedIndex < 0 || hostedIndex >= sizes[(std::size_t) block])
+    if (offeredIndex < 0 || offeredIndex >= sizes[(std::size_t) block])
         return -1;
 
-    return getBlockStart (block) + headersPerBlock + hostedIndex;
+    return getBlockStart (block) + headersPerBlock + offeredIndex;
 }
 
 } // namespace velmarin

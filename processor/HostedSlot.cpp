@@ -5,6 +5,14 @@
 namespace velmarin
 {
 
+const OfferedParameters& HostedSlot::getOfferedParameters()
+{
+    if (! offeredParameters.has_value())
+        offeredParameters.emplace (*instance);
+
+    return *offeredParameters;
+}
+
 void HostedSlot::takeOutOfChain() noexcept
 {
     for (;;)

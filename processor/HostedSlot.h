@@ -1,9 +1,12 @@
 #pragma once
 
+#include "chain/OfferedParameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace velmarin
 {
@@ -22,6 +25,12 @@ struct HostedSlot
 
     /** The hosted plug-in's editor; the main editor owns it while it lives. */
     juce::AudioProcessorEditor* editor = nullptr;
+
+    /** The instance's parameters that the host is offered, worked out the first time they are
+        asked for and kept for the instance's life. Loading side, under the processor's slot lock,
+        with the instance set.
+    */
+    const OfferedParameters& getOfferedParameters();
 
     /** The path the instance was loaded from, exactly as the caller gave it. */
     juce::String pluginPath;
@@ -79,6 +88,8 @@ struct HostedSlot
     void endAudioCall() noexcept                { state.store (ready, std::memory_order_release); }
 
 private:
+    std::optional<OfferedParameters> offeredParameters;
+
     enum State : int { notReady, ready, inAudioCall };
     std::atomic<int> state { notReady };
 };

@@ -171,9 +171,9 @@ private:
                            const juce::Identifier& fileAttribute, const juce::Identifier& dataAttribute);
     void writeSlot (juce::XmlElement& document, HostedSlot& slot, std::atomic<int>& capacity, const juce::Identifier& dataAttribute,
                     const juce::Identifier& fileAttribute, const juce::Identifier& capacityAttribute);
-    void publishBlock (juce::AudioPluginInstance& instance, const ParameterLayout& layout, ParameterLayout::Block block);
+    void publishBlock (HostedSlot& slot, const ParameterLayout& layout, ParameterLayout::Block block);
     void applyRestoredViewMode (int mode);
-    static int fixCapacity (const HostedSlot& slot, std::atomic<int>& capacity);
+    static int fixCapacity (HostedSlot& slot, std::atomic<int>& capacity);
     void createAutomationSlots (int numSlots);
     bool fixSlotLayout();
     void bindAutomationSlots (bool duringRestore);

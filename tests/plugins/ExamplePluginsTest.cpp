@@ -1,6 +1,8 @@
 // The example and fixture plug-ins as a host sees them: loaded from the shared plug-in folder
 // through JUCE's own VST3 and VST formats, in the same process, the way Velmarin loads them.
 
+#include "chain/OfferedParameters.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
@@ -512,6 +514,65 @@ TEST (CreationFailsFixture, IsListedAsAnInstrumentButCannotBeCreated)
     EXPECT_TRUE (plugin.description.isInstrument);
     EXPECT_EQ (plugin.instance, nullptr);
     EXPECT_FALSE (plugin.error.isEmpty());
+}
+
+// One module holding several plug-ins, as collections ship: JUCE's hosting lists and creates each.
+TEST (CollectionFixture, HoldsAnEffectASynthAndAnInstrumentThatProducesMidiInThatOrder)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, pluginFile ("vst3/Collection.vst3").getFullPathName());
+    ASSERT_EQ (found.size(), 3);
+
+    const struct { const char* name; bool instrument, producesMidi; int numParameters; } expected[] {
+        { "Collection Effect", false, false, 1 },
+        { "Collection Synth", true, false, 2 + 16 * 3 + 3 },
+        { "Collection Arp", true, true, 1 },
+    };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE (expected[i].name);
+        EXPECT_EQ (found[i]->name, expected[i].name);
+        EXPECT_EQ (found[i]->isInstrument, expected[i].instrument);
+
+        juce::String error;
+        const auto instance = format.createInstanceFromDescription (*found[i], sampleRate, blockSize, error);
+        ASSERT_NE (instance, nullptr) << error;
+        EXPECT_EQ (instance->producesMidi(), expected[i].producesMidi);
+        EXPECT_EQ (instance->getParameters().size(), expected[i].numParameters);
+    }
+}
+
+// What a hosted plug-in offers the host: all of its parameters but those a VST3 plug-in marks
+// hidden or maps to MIDI controllers, in its order and with their index in the plug-in.
+TEST (OfferedParameters, LeaveOutWhatAPluginKeepsFromHosts)
+{
+    // The first parameters offered, where the first sits in the plug-in, and how many there are
+    // (-1: all of the plug-in's).
+    const struct { const char* format; const char* path; std::vector<juce::String> offered; int firstIndex, size; } rows[] {
+        { "VST3", "vst3/CollectionSynthFirst.vst3", { "Sustain", "Release", "Volume" }, 50, 3 },
+        { "VST3", "vst3/ControllerEmulationSynth.vst3", { "Parameter 1", "Parameter 2", "Parameter 3", "Parameter 4" }, 0, 4 },
+        { "VST3", "vst3/SynthThirtyParameters.vst3", { "Parameter 1", "Parameter 2" }, 0, -1 },
+        { "VST", "vst/ExampleSynth.so", { "Saw", "Pulse" }, 0, -1 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.path);
+        LoadedPlugin plugin (row.format, row.path);
+        ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+
+        const OfferedParameters offered (*plugin.instance);
+        EXPECT_EQ (offered.size(), row.size >= 0 ? row.size : plugin.instance->getParameters().size());
+
+        for (int i = 0; i < juce::jmin ((int) row.offered.size(), offered.size()); ++i)
+        {
+            EXPECT_EQ (offered.getParameter (i).getName (64), row.offered[(size_t) i]);
+            EXPECT_EQ (offered.getIndexInPlugin (i), row.firstIndex + i);
+            EXPECT_EQ (&offered.getParameter (i), plugin.instance->getParameters()[row.firstIndex + i]);
+        }
+    }
 }
 
 } // namespace velmarin::test

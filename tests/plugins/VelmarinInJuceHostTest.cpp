@@ -281,4 +281,40 @@ INSTANTIATE_TEST_SUITE_P (BothFormats, VelmarinInJuceHost,
                                                            : "NoSettingsFile");
                           });
 
+//==============================================================================
+struct KeptParametersCase
+{
+    const char* synthFile;
+
+    /** The synth's parameters that have a slot, in order. */
+    juce::StringArray offered;
+};
+
+class KeptParametersInAJuceHost : public ::testing::TestWithParam<KeptParametersCase> {};
+
+// A synth's hidden parameters and those its plug-in maps to MIDI controllers have no automation
+// slot in a JUCE host either: the slots hold the MIDI plug-in's parameters, then the synth's own.
+TEST_P (KeptParametersInAJuceHost, HaveNoAutomationSlot)
+{
+    const SlotsSetting slotsSetting (128);
+    JuceHost host;
+    auto instance = host.open();
+    ASSERT_NE (instance, nullptr);
+
+    const auto given = juceHostState (chainNaming (examplePath ("MidiTenParameters.vst3", true),
+                                                   examplePath (juce::String (GetParam().synthFile) + ".vst3", true)));
+    instance->setStateInformation (given.getData(), (int) given.getSize());
+
+    auto expected = host.parameterNamesOf (examplePath ("MidiTenParameters.vst3", true));
+    ASSERT_EQ (expected.size(), 10);
+    expected.addArray (GetParam().offered);
+    EXPECT_EQ (boundSlotTitlesOf (*instance, 128), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Synths, KeptParametersInAJuceHost,
+                          ::testing::Values (KeptParametersCase { "CollectionSynthFirst", { "Sustain", "Release", "Volume" } },
+                                             KeptParametersCase { "ControllerEmulationSynth",
+                                                                  { "Parameter 1", "Parameter 2", "Parameter 3", "Parameter 4" } }),
+                          [] (const auto& info) { return juce::String (info.param.synthFile).toStdString(); });
+
 } // namespace velmarin::test

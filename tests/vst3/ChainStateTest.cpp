@@ -1298,4 +1298,118 @@ INSTANTIATE_TEST_SUITE_P (Blocks, MalformedState, ::testing::Values (
     MalformedCase { "trailerLike", { 'J', 'U', 'C', 'E', 'P', 'r', 'i', 'v', 0xff, 0xff, 0xff, 0x7f, 0xff, 0xff, 0xff, 0xff } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+//==============================================================================
+// Synths that keep parameters from hosts: hidden ones, and parameters their plug-in maps to MIDI
+// controllers. The MIDI plug-in (ten parameters) offers all of its own.
+struct KeptParametersCase
+{
+    const char* name;
+    const char* synthFile;
+
+    /** The synth's parameters that are offered, in order. */
+    std::vector<std::string> offered;
+
+    /** The synth's first output sample at controller 7 = 32. */
+    float levelAtVolume32;
+};
+
+const KeptParametersCase keptParametersCases[] {
+    // Two hidden parameters, then 48 "MIDI Ch. n CC m" before its own; every sample is its Volume.
+    { "HiddenAndMappedFirst", "CollectionSynthFirst", { "Sustain", "Release", "Volume" }, 32.0f / 127.0f },
+    // JUCE's client adds a "MIDI CC c|i" parameter per channel and controller after its own.
+    { "JuceControllerEmulation", "ControllerEmulationSynth", { "Parameter 1", "Parameter 2", "Parameter 3", "Parameter 4" },
+      0.125f * 32.0f / 127.0f },
+};
+
+class KeptParameters : public ::testing::TestWithParam<KeptParametersCase>
+{
+protected:
+    static bool isKept (const std::string& title)
+    {
+        return title.rfind ("Hidden", 0) == 0 || title.rfind ("MIDI Ch.", 0) == 0 || title.rfind ("MIDI CC", 0) == 0;
+    }
+
+    // The MIDI plug-in's block is 3 + 26 places; the synth's own parameters start at place 32.
+    static constexpr int synthStart = 32;
+    const std::string document = chainDocument (vst3 ("MidiTenParameters"), vst3 (GetParam().synthFile));
+};
+
+// Published: the first save sizes the synth's block for what it offers, its own parameters open
+// the block and nothing it keeps is listed anywhere.
+TEST_P (KeptParameters, AreNotPublished)
+{
+    const auto& offered = GetParam().offered;
+    auto first = Instance::open();
+    ASSERT_TRUE (first.setState (frame (document)));
+    const auto saved = documentOf (first.getState());
+    EXPECT_EQ (attribute (saved, "SynthCapacity"), std::to_string (offered.size() + 16));
+
+    auto reopened = Instance::open();
+    ASSERT_TRUE (reopened.setState (frame (saved)));
+    const auto parameters = reopened.parameters();
+
+    // The controller lists places 1 on, and the client's bypass last.
+    ASSERT_EQ (parameters.size(), synthStart + offered.size() + 16);
+
+    for (size_t i = 0; i < offered.size(); ++i)
+        EXPECT_EQ (parameters[synthStart + i - 1].title, offered[i]) << "place " << synthStart + i;
+
+    EXPECT_EQ (parameters[synthStart + offered.size() - 1].id, paramIdFor ("SynthSpare0"));
+
+    for (const auto& parameter : parameters)
+        EXPECT_FALSE (isKept (parameter.title)) << parameter.title;
+}
+
+// In automation slots: the same places, and no slot stands for a parameter the synth keeps.
+TEST_P (KeptParameters, HaveNoAutomationSlot)
+{
+    const auto& offered = GetParam().offered;
+    const SlotsSetting setting (128);
+    auto host = Instance::open();
+    ASSERT_TRUE (host.setState (frame (document)));
+    ASSERT_TRUE (host.sawRestart (Vst::kParamTitlesChanged | Vst::kParamValuesChanged));
+    const auto slots = host.parameters();
+    ASSERT_EQ (slots.size(), 129u);
+
+    for (size_t i = 0; i < offered.size(); ++i)
+        EXPECT_EQ (slots[synthStart + i].title, offered[i]) << "slot " << synthStart + i;
+
+    const auto bound = std::count_if (slots.begin(), slots.end() - 1, [] (const auto& slot) { return slot.title.find ("unused") == std::string::npos; });
+    EXPECT_EQ ((size_t) bound, 10 + offered.size());
+
+    for (const auto& slot : slots)
+        EXPECT_FALSE (isKept (slot.title)) << slot.title;
+}
+
+// A controller the chain passes on still reaches the synth's mapped parameter, through the
+// hosting, as the plug-in expects: both synths follow controller 7 with their level. The MIDI
+// plug-in, a VST 2 one, sends on what it gets.
+TEST_P (KeptParameters, StillFollowTheControllersMappedToThem)
+{
+    auto host = Instance::open();
+    ASSERT_TRUE (host.setState (frame (chainDocument (std::string (VELMARIN_PLUGINS_DIR) + "/vst/CountsCreations.so",
+                                                      vst3 (GetParam().synthFile)))));
+
+    std::vector<float> left (256), right (256);
+    const float* inputs[] = { left.data(), right.data() };
+    float* outputs[] = { left.data(), right.data() };
+
+    // VST3 carries controllers from a host as this event; the plug-in's client turns it into one.
+    EventList events (4);
+    Vst::Event controller {};
+    controller.type = Vst::Event::kLegacyMIDICCOutEvent;
+    controller.midiCCOut.controlNumber = 7;
+    controller.midiCCOut.channel = 0;
+    controller.midiCCOut.value = 32;
+    events.addEvent (controller);
+
+    for (int block = 0; block < 4; ++block)
+        ASSERT_EQ (host.plugin->process (inputs, 2, outputs, 2, 256, block == 0 ? &events : nullptr), kResultOk);
+
+    EXPECT_NEAR (left[255], GetParam().levelAtVolume32, 1.0e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Synths, KeptParameters, ::testing::ValuesIn (keptParametersCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 } // namespace velmarin::test
