@@ -19,17 +19,14 @@ void VelmarinAudioProcessor::loadFromDocument (HostedSlot& slot, const juce::Xml
 {
     const auto path = document.getStringAttribute (fileAttribute);
     const auto state = document.getStringAttribute (dataAttribute);
-    const auto result = loadPluginIntoSlot (slot, path);
-
-    // Saves on other threads copy these texts.
-    const ScopedSlotLock sl (*this);
+    const auto result = loadPluginIntoSlot (slot, path, true);
 
     // Until the second phase hands the new instance the project's state, saves keep writing it.
     if (result == LoadResult::loaded)
-    {
-        slot.awaitsRestoredState = slot.missingPluginPath.isNotEmpty();
         return;
-    }
+
+    // Saves on other threads copy these texts.
+    const ScopedSlotLock sl (*this);
 
     // A plug-in that is missing for now (an unmounted drive, another machine) stays in the
     // project; one refused for what it is would only be refused again on every open.

@@ -30,7 +30,7 @@ namespace
     }
 }
 
-VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (HostedSlot& slot, const juce::String& path)
+VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (HostedSlot& slot, const juce::String& path, bool forRestore)
 {
     if (path.isEmpty() || isFilled (slot))
         return LoadResult::nothingToDo;
@@ -123,6 +123,17 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
 
     slot.instance = std::move (instance);
     slot.pluginPath = path;
+
+    // Saved from now on as the restore's project has it, until the second phase hands it over;
+    // a plug-in the user chose instead of a missing one takes its place in the project.
+    slot.awaitsRestoredState = forRestore && slot.missingPluginPath.isNotEmpty();
+
+    if (! forRestore)
+    {
+        slot.missingPluginPath.clear();
+        slot.missingPluginState.clear();
+    }
+
     slot.takesHostProcessContext = isVst3;
 
     slot.instance->setPlayHead (&partPlayHead);

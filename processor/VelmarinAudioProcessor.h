@@ -92,8 +92,10 @@ public:
 
     /** Finds, checks and creates the plug-in in the file and installs it in an empty slot; the
         slot stays not ready. Failures are shown through showLoadFailure and leave the slot empty.
+        A restore's load leaves the project's file and state for saves until the instance has been
+        given that state; any other load replaces what the slot kept of a missing plug-in.
     */
-    LoadResult loadPluginIntoSlot (HostedSlot& slot, const juce::String& path);
+    LoadResult loadPluginIntoSlot (HostedSlot& slot, const juce::String& path, bool forRestore = false);
 
     /** Prepares a loaded slot with the processor's rate and block size and makes it ready. */
     void prepareSlot (HostedSlot& slot);
