@@ -341,24 +341,22 @@ TEST (ChainThreads, SavesDuringASlowRestoreNameBothPluginsWithTheirStates)
 
     LoadingFixture fixture;
     auto& processor = *fixture.processor;
-    std::atomic<bool> begun { false }, restored { false }, stop { false }, finished { false };
-    std::vector<std::unique_ptr<juce::XmlElement>> saves;
-    size_t savesDuringTheRestore = 0;
+    std::atomic<bool> restored { false }, stop { false }, finished { false };
+    struct Save
+    {
+        std::unique_ptr<juce::XmlElement> document;
+        bool duringTheRestore;
+    };
+    std::vector<Save> saves;
 
     std::thread autosave ([&]
     {
         while (! stop)
         {
-            const auto saveBegun = begun.load();
+            const auto duringTheRestore = ! restored.load();
             juce::MemoryBlock block;
             processor.getStateInformation (block);
-
-            if (saveBegun)
-            {
-                savesDuringTheRestore += restored ? 0 : 1;
-                saves.push_back (ChainStateDocument::read (block.getData(), (int) block.getSize()));
-            }
-
+            saves.push_back ({ ChainStateDocument::read (block.getData(), (int) block.getSize()), duringTheRestore });
             std::this_thread::sleep_for (std::chrono::milliseconds (3));
         }
 
@@ -367,7 +365,6 @@ TEST (ChainThreads, SavesDuringASlowRestoreNameBothPluginsWithTheirStates)
 
     std::thread host ([&]
     {
-        begun = true;
         processor.restorePluginChain (project.getData(), (int) project.getSize());
         processor.setStateInformation (project.getData(), (int) project.getSize());
         restored = true;
@@ -380,21 +377,38 @@ TEST (ChainThreads, SavesDuringASlowRestoreNameBothPluginsWithTheirStates)
 
     ASSERT_TRUE (fixture.alerts.empty()) << fixture.alerts.front().message;
     ASSERT_TRUE (processor.synthSlot.isReady());
-    ASSERT_GT (savesDuringTheRestore, 10u) << "the checks should take seconds";
 
     juce::MemoryBlock afterwards;
     processor.getStateInformation (afterwards);
-    saves.push_back (ChainStateDocument::read (afterwards.getData(), (int) afterwards.getSize()));
+    saves.push_back ({ ChainStateDocument::read (afterwards.getData(), (int) afterwards.getSize()), false });
 
-    for (size_t i = 0; i < saves.size(); ++i)
+    // Saves that began before the restore reached the chain find nothing yet; from the first one
+    // that names the project's plug-ins on, every save names both with the project's states.
+    const auto namesTheProject = [&projectDocument] (const juce::XmlElement& document)
     {
-        ASSERT_NE (saves[i], nullptr) << "save " << i;
-
         for (const auto& attribute : { ChainStateDocument::midiFile(), ChainStateDocument::midiData(),
                                        ChainStateDocument::synthFile(), ChainStateDocument::synthData() })
-            ASSERT_EQ (saves[i]->getStringAttribute (attribute), projectDocument->getStringAttribute (attribute))
-                << "save " << i << " of " << saves.size() << ", " << attribute.toString();
+            if (document.getStringAttribute (attribute) != projectDocument->getStringAttribute (attribute))
+                return false;
+
+        return true;
+    };
+
+    size_t first = 0, namedDuringTheRestore = 0;
+
+    while (first < saves.size() && saves[first].document != nullptr && ! saves[first].document->hasAttribute (ChainStateDocument::midiFile())
+           && ! saves[first].document->hasAttribute (ChainStateDocument::synthFile()))
+        ++first;
+
+    for (auto i = first; i < saves.size(); ++i)
+    {
+        ASSERT_NE (saves[i].document, nullptr) << "save " << i;
+        ASSERT_TRUE (namesTheProject (*saves[i].document)) << "save " << i << " of " << saves.size() << ": "
+                                                           << saves[i].document->toString().toStdString();
+        namedDuringTheRestore += saves[i].duringTheRestore ? 1 : 0;
     }
+
+    EXPECT_GT (namedDuringTheRestore, 10u) << "the checks should take seconds, and every save meanwhile name both plug-ins";
 }
 
 // The host restores a project naming the MIDI plug-in already in its slot, on its own thread,
