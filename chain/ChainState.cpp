@@ -11,13 +11,17 @@ namespace
 {
     // A restore may arrive while the slots are already filled (a preset, an undo). A document that
     // names another plug-in for a slot must not hand that plug-in's state to the one in the slot.
-    bool namesAnotherPlugin (const juce::String& namedPath, const juce::String& slotPath)
+    bool namesAnotherPlugin (const juce::String& namedPath, const juce::String& namedPlugin, const HostedSlot& slot)
     {
-        if (namedPath.isEmpty() || namedPath == slotPath)
+        // Another plug-in of the same file is another plug-in.
+        if (namedPlugin.isNotEmpty() && slot.pluginName.isNotEmpty() && namedPlugin != slot.pluginName)
+            return true;
+
+        if (namedPath.isEmpty() || namedPath == slot.pluginPath)
             return false;
 
         return juce::File::createFileWithoutCheckingPath (namedPath).getFileName()
-               != juce::File::createFileWithoutCheckingPath (slotPath).getFileName();
+               != juce::File::createFileWithoutCheckingPath (slot.pluginPath).getFileName();
     }
 }
 
@@ -31,7 +35,7 @@ int VelmarinAudioProcessor::fixCapacity (HostedSlot& slot, std::atomic<int>& cap
 
 void VelmarinAudioProcessor::writeSlot (juce::XmlElement& document, HostedSlot& slot, std::atomic<int>& capacity,
                                         const juce::Identifier& dataAttribute, const juce::Identifier& fileAttribute,
-                                        const juce::Identifier& capacityAttribute)
+                                        const juce::Identifier& capacityAttribute, const juce::Identifier& pluginAttribute)
 {
     // Never a slot half filled by a load or a restore on another thread, and never the plug-in's
     // state while it is being prepared or given a state.
@@ -44,6 +48,9 @@ void VelmarinAudioProcessor::writeSlot (juce::XmlElement& document, HostedSlot& 
         document.setAttribute (dataAttribute, slot.missingPluginState);
         document.setAttribute (fileAttribute, slot.missingPluginPath);
         document.setAttribute (capacityAttribute, slot.instance != nullptr ? fixCapacity (slot, capacity) : capacity.load());
+
+        if (slot.missingPluginName.isNotEmpty())
+            document.setAttribute (pluginAttribute, slot.missingPluginName);
     }
     else if (slot.instance != nullptr)
     {
@@ -52,6 +59,10 @@ void VelmarinAudioProcessor::writeSlot (juce::XmlElement& document, HostedSlot& 
         document.setAttribute (dataAttribute, pluginState.toBase64Encoding());
         document.setAttribute (fileAttribute, slot.pluginPath);
         document.setAttribute (capacityAttribute, fixCapacity (slot, capacity));
+
+        // Only a file that holds several plug-ins needs to say which.
+        if (slot.pluginName.isNotEmpty())
+            document.setAttribute (pluginAttribute, slot.pluginName);
     }
     else if (const auto size = capacity.load(); size > 0)
     {
@@ -69,8 +80,8 @@ void VelmarinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // Hosts save from worker threads too (autosave); the state tree belongs to the message thread.
     document.setAttribute (Doc::viewMode(), getSavedViewMode());
 
-    writeSlot (document, midiSlot, midiPluginMaxParams, Doc::midiData(), Doc::midiFile(), Doc::midiCapacity());
-    writeSlot (document, synthSlot, synthPluginMaxParams, Doc::synthData(), Doc::synthFile(), Doc::synthCapacity());
+    writeSlot (document, midiSlot, midiPluginMaxParams, Doc::midiData(), Doc::midiFile(), Doc::midiCapacity(), Doc::midiPlugin());
+    writeSlot (document, synthSlot, synthPluginMaxParams, Doc::synthData(), Doc::synthFile(), Doc::synthCapacity(), Doc::synthPlugin());
 
     Doc::write (document, destData);
 }
@@ -85,12 +96,12 @@ void VelmarinAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     const auto mode = Doc::parseInteger (document->getStringAttribute (Doc::viewMode()));
 
-    const std::tuple<HostedSlot*, juce::Identifier, juce::Identifier> slots[] {
-        { &midiSlot, Doc::midiData(), Doc::midiFile() },
-        { &synthSlot, Doc::synthData(), Doc::synthFile() },
+    const std::tuple<HostedSlot*, juce::Identifier, juce::Identifier, juce::Identifier> slots[] {
+        { &midiSlot, Doc::midiData(), Doc::midiFile(), Doc::midiPlugin() },
+        { &synthSlot, Doc::synthData(), Doc::synthFile(), Doc::synthPlugin() },
     };
 
-    for (const auto& [slot, dataAttribute, fileAttribute] : slots)
+    for (const auto& [slot, dataAttribute, fileAttribute, pluginAttribute] : slots)
     {
         // A save on another thread must not ask the plug-in for its state halfway through this.
         const ScopedSlotLock sl (*this);
@@ -98,7 +109,7 @@ void VelmarinAudioProcessor::setStateInformation (const void* data, int sizeInBy
         if (slot->instance == nullptr)
             continue;
 
-        if (! namesAnotherPlugin (document->getStringAttribute (fileAttribute), slot->pluginPath))
+        if (! namesAnotherPlugin (document->getStringAttribute (fileAttribute), document->getStringAttribute (pluginAttribute), *slot))
         {
             const auto pluginState = Doc::decodeState (document->getStringAttribute (dataAttribute));
             slot->instance->setStateInformation (pluginState.getData(), (int) pluginState.getSize());
@@ -108,6 +119,7 @@ void VelmarinAudioProcessor::setStateInformation (const void* data, int sizeInBy
         if (std::exchange (slot->awaitsRestoredState, false))
         {
             slot->missingPluginPath.clear();
+            slot->missingPluginName.clear();
             slot->missingPluginState.clear();
         }
     }

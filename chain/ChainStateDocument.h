@@ -23,6 +23,10 @@ public:
     static juce::Identifier synthFile()         { return VELMARIN_TEXT ("SynthFile"); }
     static juce::Identifier synthCapacity()     { return VELMARIN_TEXT ("SynthCapacity"); }
 
+    /** Which plug-in of the slot's file, written only for a file that holds several. */
+    static juce::Identifier midiPlugin()        { return VELMARIN_TEXT ("MidiPlugin"); }
+    static juce::Identifier synthPlugin()       { return VELMARIN_TEXT ("SynthPlugin"); }
+
     /** The most host parameters one slot's block reserves; far above any real plug-in. */
     static constexpr int maximumCapacity = 32768;
 

@@ -14,12 +14,13 @@ namespace
     }
 }
 
-void VelmarinAudioProcessor::loadFromDocument (HostedSlot& slot, const juce::XmlElement& document,
+void VelmarinAudioProcessor::loadFromDocument (HostedSlot& slot, const juce::XmlElement& document, const juce::Identifier& pluginAttribute,
                                                const juce::Identifier& fileAttribute, const juce::Identifier& dataAttribute)
 {
     const auto path = document.getStringAttribute (fileAttribute);
+    const auto name = document.getStringAttribute (pluginAttribute);
     const auto state = document.getStringAttribute (dataAttribute);
-    const auto result = loadPluginIntoSlot (slot, path, true);
+    const auto result = loadPluginIntoSlot (slot, path, name, true);
 
     // Until the second phase hands the new instance the project's state, saves keep writing it.
     if (result == LoadResult::loaded)
@@ -32,6 +33,7 @@ void VelmarinAudioProcessor::loadFromDocument (HostedSlot& slot, const juce::Xml
     // project; one refused for what it is would only be refused again on every open.
     const auto missing = slot.instance == nullptr && path.isNotEmpty() && result != LoadResult::refused;
     slot.missingPluginPath = missing ? path : juce::String();
+    slot.missingPluginName = missing ? name : juce::String();
     slot.missingPluginState = missing ? state : juce::String();
 }
 
@@ -93,21 +95,23 @@ bool VelmarinAudioProcessor::restorePluginChain (const void* data, int sizeInByt
 
         // The checks and creations ahead may take seconds; meanwhile a save names each plug-in
         // the project names with the project's state, as for a missing one.
-        for (auto [slot, fileAttribute, dataAttribute] : { std::tuple (&midiSlot, Doc::midiFile(), Doc::midiData()),
-                                                           std::tuple (&synthSlot, Doc::synthFile(), Doc::synthData()) })
+        for (auto [slot, pluginAttribute, fileAttribute, dataAttribute] :
+                 { std::tuple (&midiSlot, Doc::midiPlugin(), Doc::midiFile(), Doc::midiData()),
+                   std::tuple (&synthSlot, Doc::synthPlugin(), Doc::synthFile(), Doc::synthData()) })
         {
             const auto path = document->getStringAttribute (fileAttribute);
 
             if (slot->instance == nullptr && path.isNotEmpty())
             {
                 slot->missingPluginPath = path;
+                slot->missingPluginName = document->getStringAttribute (pluginAttribute);
                 slot->missingPluginState = document->getStringAttribute (dataAttribute);
             }
         }
     }
 
-    loadFromDocument (midiSlot, *document, Doc::midiFile(), Doc::midiData());
-    loadFromDocument (synthSlot, *document, Doc::synthFile(), Doc::synthData());
+    loadFromDocument (midiSlot, *document, Doc::midiPlugin(), Doc::midiFile(), Doc::midiData());
+    loadFromDocument (synthSlot, *document, Doc::synthPlugin(), Doc::synthFile(), Doc::synthData());
 
     // With automation slots the list is complete from the start and never changes.
     if (! automationSlots.empty())

@@ -30,7 +30,8 @@ namespace
     }
 }
 
-VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (HostedSlot& slot, const juce::String& path, bool forRestore)
+VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (HostedSlot& slot, const juce::String& path,
+                                                                               const juce::String& pluginName, bool forRestore)
 {
     if (path.isEmpty() || isFilled (slot))
         return LoadResult::nothingToDo;
@@ -54,7 +55,7 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
 
     // The file is opened in a child process first (or was, when the cache knows it): what crashes
     // or hangs there never enters this process.
-    const auto check = PluginCheck::check (file);
+    const auto check = PluginCheck::check (file, { &slot == &midiSlot, pluginName });
 
     if (check.fileChanged)
         return fail (LoadFailureMessages::noDescription() + "\n\n" + LoadFailureMessages::changedWhileChecked());
@@ -63,7 +64,8 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
         return fail (LoadFailureMessages::noDescription() + "\n\n" + LoadFailureMessages::keptOut (check.verdict, check.status, check.checker));
 
     if (! check.foundPlugin)
-        return fail (LoadFailureMessages::noDescription());
+        return fail (pluginName.isNotEmpty() && ! check.pluginsInFile.empty() ? LoadFailureMessages::notInFile (pluginName)
+                                                                               : LoadFailureMessages::noDescription());
 
     const auto& description = check.description;
 
@@ -124,6 +126,9 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
     slot.instance = std::move (instance);
     slot.pluginPath = path;
 
+    // The project names the plug-in of a file that holds several, so that it reopens the same one.
+    slot.pluginName = check.pluginsInFile.size() > 1 ? description.name : juce::String();
+
     // Saved from now on as the restore's project has it, until the second phase hands it over;
     // a plug-in the user chose instead of a missing one takes its place in the project.
     slot.awaitsRestoredState = forRestore && slot.missingPluginPath.isNotEmpty();
@@ -131,6 +136,7 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
     if (! forRestore)
     {
         slot.missingPluginPath.clear();
+        slot.missingPluginName.clear();
         slot.missingPluginState.clear();
     }
 
@@ -173,9 +179,9 @@ void VelmarinAudioProcessor::prepareSlot (HostedSlot& slot)
     slot.markReady();
 }
 
-void VelmarinAudioProcessor::installPlugin (HostedSlot& slot, const juce::String& path)
+void VelmarinAudioProcessor::installPlugin (HostedSlot& slot, const juce::String& path, const juce::String& pluginName)
 {
-    loadPluginIntoSlot (slot, path);
+    loadPluginIntoSlot (slot, path, pluginName);
     prepareSlot (slot);
     bindAutomationSlots (false);
 

@@ -91,6 +91,13 @@ public:
              + juce::String (std::strerror (failure.error)) + VELMARIN_TEXT ("). Please try again.").toString();
     }
 
+    /** The project or the user chose a plug-in that the file does not hold (any more). */
+    static juce::String notInFile (const juce::String& pluginName)
+    {
+        return VELMARIN_TEXT ("The plug-in file holds no plug-in named ").toString() + pluginName
+             + VELMARIN_TEXT (". It may have been removed or renamed by an update; the project keeps it until it is back.").toString();
+    }
+
     /** A slot keeps its plug-in for the life of the instance. */
     static juce::String slotTaken (const juce::String& pluginName)
     {

@@ -39,9 +39,18 @@ namespace
         lines.removeEmptyStrings();
 
         juce::StringPairArray values;
+        const auto pluginKey = VELMARIN_TEXT ("plugin").toString();
 
         for (const auto& line : lines)
-            values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+        {
+            const auto key = line.upToFirstOccurrenceOf ("=", false, false);
+            const auto value = line.fromFirstOccurrenceOf ("=", false, false);
+
+            if (key == pluginKey)
+                result.pluginsInFile.push_back ({ value.fromFirstOccurrenceOf (" ", false, false), value.startsWith ("1") });
+            else
+                values.set (key, value);
+        }
 
         const auto descriptionXml = juce::parseXML (values[VELMARIN_TEXT ("description").toString()]);
 
@@ -71,10 +80,15 @@ namespace
             || (result.verdict == PluginCheckRules::Verdict::crashed && result.status != SIGKILL);
     }
 
-    PluginCheck::Result checkNow (const juce::File& plugin, const juce::File& checker)
+    PluginCheck::Result checkNow (const juce::File& plugin, const PluginCheck::Choice& choice, const juce::File& checker)
     {
         const PluginCheckCache cache (PluginCheckCache::getDefaultFile());
-        const auto before = PluginCheckCache::keyOf (plugin, checker);
+        juce::StringArray arguments;
+
+        for (const auto& argument : PluginCheck::argumentsFor (choice))
+            arguments.add (juce::String::fromUTF8 (argument.c_str()));
+
+        const auto before = PluginCheckCache::keyOf (plugin, checker, arguments.joinIntoString ("\n"));
 
         // An entry about another file says nothing about this one, which is then checked.
         if (const auto cached = cache.find (before))
@@ -83,11 +97,12 @@ namespace
 
         const auto process = PluginCheckProcess::run (checker.getFullPathName().toStdString(),
                                                       plugin.getFullPathName().toStdString(),
-                                                      PluginCheckRules::timeLimitSeconds * 1000);
+                                                      PluginCheckRules::timeLimitSeconds * 1000,
+                                                      PluginCheck::argumentsFor (choice));
         auto result = readReport (process, plugin, checker);
 
         // A file replaced during the check may be neither of the versions the checker saw.
-        if (PluginCheckCache::keyOf (plugin, checker) != before)
+        if (PluginCheckCache::keyOf (plugin, checker, before.choice) != before)
             result.fileChanged = true;
         else if (isDecidedByTheFile (result))
             cache.store (before, process);
@@ -116,11 +131,38 @@ void PluginCheck::setCheckerFile (const juce::File& checker)
     checkerFileSet = checker;
 }
 
-PluginCheck::Result PluginCheck::check (const juce::File& plugin)
+std::optional<std::vector<PluginCheck::ListedPlugin>> PluginCheck::findListed (const juce::File& plugin)
+{
+    const auto checker = getCheckerFile();
+    const PluginCheckCache cache (PluginCheckCache::getDefaultFile());
+
+    if (const auto cached = cache.find (PluginCheckCache::keyOf (plugin, checker, {}), true))
+        if (auto result = readReport (*cached, plugin, checker); ! result.pluginsInFile.empty())
+            return std::move (result.pluginsInFile);
+
+    return std::nullopt;
+}
+
+std::vector<std::string> PluginCheck::argumentsFor (const Choice& choice)
+{
+    std::vector<std::string> arguments { choice.forMidiSlot ? VELMARIN_TEXT ("midi").toString().toStdString()
+                                                            : VELMARIN_TEXT ("synth").toString().toStdString() };
+
+    if (choice.pluginName.isNotEmpty())
+        arguments.push_back (choice.pluginName.toStdString());
+
+    return arguments;
+}
+
+PluginCheck::Result PluginCheck::check (const juce::File& plugin, const Choice& choice)
 {
     const auto checker = getCheckerFile();
     const juce::SharedResourcePointer<ChecksInProgress> inProgress;
-    const auto key = checker.getFullPathName() + "\n" + plugin.getFullPathName();
+    auto key = checker.getFullPathName() + "\n" + plugin.getFullPathName();
+
+    for (const auto& argument : argumentsFor (choice))
+        key << "\n" << juce::String::fromUTF8 (argument.c_str());
+
     std::promise<Result> ours;
     std::shared_future<Result> running;
 
@@ -137,7 +179,7 @@ PluginCheck::Result PluginCheck::check (const juce::File& plugin)
     if (running.valid())
         return running.get();
 
-    auto result = checkNow (plugin, checker);
+    auto result = checkNow (plugin, choice, checker);
     ours.set_value (result);
 
     const std::scoped_lock sl (inProgress->lock);

@@ -2,6 +2,10 @@
 
 #include "chain/PluginCheckRules.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace velmarin
@@ -17,6 +21,22 @@ namespace velmarin
 class PluginCheck final
 {
 public:
+    /** Which plug-in of a file to check: the one of this name, or without one the first that fits
+        the slot.
+    */
+    struct Choice
+    {
+        bool forMidiSlot = false;
+        juce::String pluginName;
+    };
+
+    /** One plug-in a file holds, as the check lists it. */
+    struct ListedPlugin
+    {
+        juce::String name;
+        bool isInstrument = false;
+    };
+
     struct Result
     {
         /** How the check ended; the rest is known only when it reported. */
@@ -35,7 +55,12 @@ public:
         */
         bool fileChanged = false;
 
-        /** Whether the report described a plug-in; created too unless creationError says why not. */
+        /** Every plug-in the file holds, in its order. */
+        std::vector<ListedPlugin> pluginsInFile;
+
+        /** Whether the report described the chosen plug-in; created too unless creationError says
+            why not. Not when the file holds no plug-in of the name chosen.
+        */
         bool foundPlugin = false;
         juce::PluginDescription description;
 
@@ -47,12 +72,20 @@ public:
         bool created = false;
     };
 
-    /** Checks the file, or answers from the cache when the same file was checked before by the
-        same checker. A caller that comes while the same file is being checked waits for that
-        check. Blocks for as long as the check takes, at most PluginCheckRules' time limit for each
-        of its steps. Never call it on the audio thread.
+    /** Checks the chosen plug-in of the file, or answers from the cache when the same choice of
+        the same file was checked before by the same checker. A caller that comes while the same
+        check is running waits for it. Blocks for as long as the check takes, at most
+        PluginCheckRules' time limit for each of its steps. Never call it on the audio thread.
     */
-    static Result check (const juce::File& plugin);
+    static Result check (const juce::File& plugin, const Choice& choice);
+
+    /** The plug-ins the file holds as an earlier check of the file as it is now listed them, for
+        any choice; nothing when no such check is cached. Never runs the checker.
+    */
+    static std::optional<std::vector<ListedPlugin>> findListed (const juce::File& plugin);
+
+    /** The arguments that tell the checker the choice, after the file. */
+    static std::vector<std::string> argumentsFor (const Choice& choice);
 
     /** The checker in the folder of the module that holds this code, unless one was set. */
     static juce::File getCheckerFile();

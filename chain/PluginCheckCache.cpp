@@ -51,13 +51,14 @@ namespace
         return files;
     }
 
-    bool matches (const juce::XmlElement& entry, const PluginCheckCache::Key& key)
+    bool matches (const juce::XmlElement& entry, const PluginCheckCache::Key& key, bool anyChoice)
     {
         return entry.getStringAttribute (VELMARIN_TEXT ("path")) == key.path
             && entry.getStringAttribute (VELMARIN_TEXT ("size")).getLargeIntValue() == key.size
             && entry.getStringAttribute (VELMARIN_TEXT ("modified")).getLargeIntValue() == key.modified
             && entry.getStringAttribute (VELMARIN_TEXT ("checkerSize")).getLargeIntValue() == key.checkerSize
-            && entry.getStringAttribute (VELMARIN_TEXT ("checkerModified")).getLargeIntValue() == key.checkerModified;
+            && entry.getStringAttribute (VELMARIN_TEXT ("checkerModified")).getLargeIntValue() == key.checkerModified
+            && (anyChoice || entry.getStringAttribute (VELMARIN_TEXT ("choice")) == key.choice);
     }
 
     // Instances on several threads check at once; each read and rewrite of the file takes turns.
@@ -107,14 +108,14 @@ namespace
 bool PluginCheckCache::Key::operator== (const Key& other) const
 {
     return path == other.path && size == other.size && modified == other.modified
-        && checkerSize == other.checkerSize && checkerModified == other.checkerModified;
+        && checkerSize == other.checkerSize && checkerModified == other.checkerModified && choice == other.choice;
 }
 
-PluginCheckCache::Key PluginCheckCache::keyOf (const juce::File& plugin, const juce::File& checker)
+PluginCheckCache::Key PluginCheckCache::keyOf (const juce::File& plugin, const juce::File& checker, const juce::String& choice)
 {
     const auto files = filesOf (plugin);
     return { plugin.getFullPathName(), sizeOf (files), lastModificationOf (files), checker.getSize(),
-             checker.getLastModificationTime().toMilliseconds() };
+             checker.getLastModificationTime().toMilliseconds(), choice };
 }
 
 PluginCheckCache::PluginCheckCache (juce::File cacheFile)
@@ -133,14 +134,14 @@ juce::File PluginCheckCache::getDefaultFile()
     return folder.getChildFile (VELMARIN_TEXT ("Corvanta").toString()).getChildFile (VELMARIN_TEXT ("Velmarin.checks").toString());
 }
 
-std::optional<PluginCheckProcess::Result> PluginCheckCache::find (const Key& key) const
+std::optional<PluginCheckProcess::Result> PluginCheckCache::find (const Key& key, bool anyChoice) const
 {
     const juce::ScopedLock sl (fileLock());
     const auto entries = readEntries (file);
 
     for (const auto* entry : entries->getChildIterator())
     {
-        if (! matches (*entry, key))
+        if (! matches (*entry, key, anyChoice))
             continue;
 
         PluginCheckProcess::Result result;
@@ -164,7 +165,8 @@ void PluginCheckCache::store (const Key& key, const PluginCheckProcess::Result& 
     {
         auto* next = entry->getNextElement();
 
-        if (entry->getStringAttribute (VELMARIN_TEXT ("path")) == key.path)
+        if (entry->getStringAttribute (VELMARIN_TEXT ("path")) == key.path
+            && entry->getStringAttribute (VELMARIN_TEXT ("choice")) == key.choice)
             entries->removeChildElement (entry, true);
 
         entry = next;
@@ -176,6 +178,7 @@ void PluginCheckCache::store (const Key& key, const PluginCheckProcess::Result& 
     entry->setAttribute (VELMARIN_TEXT ("modified"), juce::String (key.modified));
     entry->setAttribute (VELMARIN_TEXT ("checkerSize"), juce::String (key.checkerSize));
     entry->setAttribute (VELMARIN_TEXT ("checkerModified"), juce::String (key.checkerModified));
+    entry->setAttribute (VELMARIN_TEXT ("choice"), key.choice);
     entry->setAttribute (VELMARIN_TEXT ("ending"), (int) result.ending);
     entry->setAttribute (VELMARIN_TEXT ("status"), result.status);
     entry->addTextElement (juce::String::fromUTF8 (result.report.data(), (int) result.report.size()));

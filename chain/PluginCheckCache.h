@@ -21,27 +21,32 @@ class PluginCheckCache final
 {
 public:
     /** The plug-in file as it is now: its path, size and modification time (for a bundle, those of
-        its modules), and the checker's size and modification time.
+        its modules), the checker's size and modification time, and which of the file's plug-ins
+        was checked (the checker's arguments after the file, one per line).
     */
     struct Key
     {
         juce::String path;
         juce::int64 size = 0, modified = 0, checkerSize = 0, checkerModified = 0;
+        juce::String choice;
 
         bool operator== (const Key& other) const;
         bool operator!= (const Key& other) const     { return ! operator== (other); }
     };
 
-    static Key keyOf (const juce::File& plugin, const juce::File& checker);
+    static Key keyOf (const juce::File& plugin, const juce::File& checker, const juce::String& choice);
 
     explicit PluginCheckCache (juce::File cacheFile);
 
     /** $XDG_CACHE_HOME/Corvanta/Velmarin.checks, or ~/.cache/... when that is not set. */
     static juce::File getDefaultFile();
 
-    std::optional<PluginCheckProcess::Result> find (const Key& key) const;
+    /** The entry for the key; with anyChoice, for any choice of the file as the key has it. */
+    std::optional<PluginCheckProcess::Result> find (const Key& key, bool anyChoice = false) const;
 
-    /** Replaces the plug-in's entry; a failed write only costs the next load a check. */
+    /** Replaces the entry for the same choice of the same file; a failed write only costs the next
+        load a check.
+    */
     void store (const Key& key, const PluginCheckProcess::Result& result) const;
 
 private:

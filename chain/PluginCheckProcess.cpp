@@ -144,7 +144,7 @@ namespace
 // runs synchronously on whatever thread loads the plug-in; posix_spawn does not copy a large
 // host's address space as fork() would; and velmarin-host, which has no JUCE, runs the same code.
 PluginCheckProcess::Result PluginCheckProcess::run (const std::string& checker, const std::string& pluginPath,
-                                                    int timeLimitMilliseconds)
+                                                    int timeLimitMilliseconds, const std::vector<std::string>& furtherArguments)
 {
     Pipe reportPipe;
 
@@ -181,9 +181,14 @@ PluginCheckProcess::Result PluginCheckProcess::run (const std::string& checker, 
     posix_spawnattr_setpgroup (&attributes, 0);
     posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
-    char* const arguments[] { const_cast<char*> (checker.c_str()), const_cast<char*> (pluginPath.c_str()), nullptr };
+    std::vector<char*> arguments { const_cast<char*> (checker.c_str()), const_cast<char*> (pluginPath.c_str()) };
+
+    for (const auto& argument : furtherArguments)
+        arguments.push_back (const_cast<char*> (argument.c_str()));
+
+    arguments.push_back (nullptr);
     pid_t child = -1;
-    const auto error = posix_spawn (&child, checker.c_str(), &actions, &attributes, arguments, environ);
+    const auto error = posix_spawn (&child, checker.c_str(), &actions, &attributes, arguments.data(), environ);
 
     posix_spawn_file_actions_destroy (&actions);
     posix_spawnattr_destroy (&attributes);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace velmarin
 {
@@ -44,12 +45,13 @@ public:
     */
     static constexpr const char* stepPrefix = "step=";
 
-    /** Runs checker with the plug-in's path as its one argument, in a process group of its own
+    /** Runs checker with the plug-in's path and then the further arguments, in a process group of its own
         that sees no descriptor of this process but the report and /dev/null as its standard
         ones. Gives each step at most timeLimitMilliseconds; at the limit, or once the checker
         has ended, whatever it started is ended with it. Blocks the calling thread meanwhile.
     */
-    static Result run (const std::string& checker, const std::string& pluginPath, int timeLimitMilliseconds);
+    static Result run (const std::string& checker, const std::string& pluginPath, int timeLimitMilliseconds,
+                       const std::vector<std::string>& furtherArguments = {});
 };
 
 } // namespace velmarin

@@ -1,6 +1,7 @@
 #include "editor/PluginMenus.h"
 
 #include "chain/LoadFailureMessages.h"
+#include "chain/PluginCheck.h"
 #include "editor/VelmarinAudioProcessorEditor.h"
 #include "processor/VelmarinAudioProcessor.h"
 #include "resources/ScrambledText.h"
@@ -116,6 +117,7 @@ void PluginMenus::showSynthMenu (juce::Button& button)
 
 void PluginMenus::showMenu (juce::Button& button, int firstItemId, const juce::StringArray& knownNames, int browseVstId)
 {
+    lastButton = &button;
     juce::PopupMenu menu;
     buildMenu (menu, firstItemId, knownNames);
     menu.addSeparator();
@@ -162,22 +164,92 @@ void PluginMenus::buildMenu (juce::PopupMenu& menu, int firstItemId, const juce:
     auto itemId = firstItemId;
 
     for (const auto& path : paths)
+        itemId = addItemsOf (menu, itemId, path);
+}
+
+namespace
+{
+    // Both slots take instruments; whether one produces MIDI shows only once it is created, so
+    // the MIDI slot's menu offers every instrument and its loading says when one sends none.
+    std::vector<juce::String> fittingPluginsOf (const std::vector<PluginCheck::ListedPlugin>& listed)
+    {
+        std::vector<juce::String> names;
+
+        for (const auto& plugin : listed)
+            if (plugin.isInstrument)
+                names.push_back (plugin.name);
+
+        return names;
+    }
+}
+
+int PluginMenus::addItemsOf (juce::PopupMenu& menu, int itemId, const juce::String& path)
+{
+    const auto listed = PluginCheck::findListed (juce::File (path));
+
+    // A file that holds one plug-in, or that no check has listed yet, is one item named after it;
+    // loading it takes its first plug-in that fits.
+    if (! listed.has_value() || listed->size() < 2 || fittingPluginsOf (*listed).empty())
     {
         const auto itemName = juce::File (path).getFileNameWithoutExtension();
         menu.addItem (itemId, itemName, true, false);
         menuItemNames.set (itemId, itemName);
         menuItemFiles.set (itemId, path);
+        menuItemPlugins.remove (itemId);
+        return itemId + 1;
+    }
+
+    for (const auto& name : fittingPluginsOf (*listed))
+    {
+        menu.addItem (itemId, name, true, false);
+        menuItemNames.set (itemId, name);
+        menuItemFiles.set (itemId, path);
+        menuItemPlugins.set (itemId, name);
         ++itemId;
     }
+
+    return itemId;
+}
+
+void PluginMenus::offerPluginsOf (const juce::String& path, bool forMidiSlot)
+{
+    auto& slot = forMidiSlot ? processor.midiSlot : processor.synthSlot;
+    const auto check = PluginCheck::check (juce::File (path), { forMidiSlot, {} });
+    const auto fitting = fittingPluginsOf (check.pluginsInFile);
+
+    if (fitting.size() < 2)
+    {
+        installAndShow (&mainEditor, processor, slot, path);
+        return;
+    }
+
+    lastChoiceMenu = {};
+    auto itemId = forMidiSlot ? firstMidiItemId : firstSynthItemId;
+
+    for (const auto& name : fitting)
+    {
+        lastChoiceMenu.addItem (itemId, name, true, false);
+        menuItemNames.set (itemId, name);
+        menuItemFiles.set (itemId, path);
+        menuItemPlugins.set (itemId, name);
+        ++itemId;
+    }
+
+    auto options = juce::PopupMenu::Options();
+
+    if (lastButton != nullptr)
+        options = options.withTargetComponent (lastButton);
+
+    lastChoiceMenu.showMenuAsync (options, juce::ModalCallbackFunction::forComponent (VelmarinAudioProcessorEditor::pluginMenuFinished, &mainEditor));
 }
 
 //==============================================================================
 void PluginMenus::menuFinished (int result)
 {
     if (result >= firstSynthItemId)
-        installAndShow (&mainEditor, processor, processor.synthSlot, menuItemFiles[result]);
+        installAndShow (&mainEditor, processor, processor.synthSlot, menuItemFiles[result], menuItemPlugins[result]);
     else if (result >= firstMidiItemId)
-        installAndShow (&mainEditor, processor, processor.midiSlot, menuItemFiles[result]);
+        installAndShow (&mainEditor, processor, processor.midiSlot, menuItemFiles[result], menuItemPlugins[result]);
     else if (result == browseMidiVstId || result == browseMidiVst3Id || result == browseSynthVstId || result == browseSynthVst3Id)
         browseForPlugin (result, mainEditor, processor);
 }
@@ -204,13 +276,22 @@ void PluginMenus::browseForPlugin (int result, VelmarinAudioProcessorEditor& edi
     if (! chooser.browseForFileToOpen (nullptr))
         return;
 
-    installAndShow (safeEditor, processor, slot, chooser.getResult().getFullPathName());
+    const auto path = chooser.getResult().getFullPathName();
+
+    if (safeEditor == nullptr || slot.isReady())
+    {
+        installAndShow (safeEditor, processor, slot, path);
+        return;
+    }
+
+    safeEditor->offerPluginsOf (path, ! forSynth);
 }
 
 void PluginMenus::installAndShow (juce::Component::SafePointer<VelmarinAudioProcessorEditor> editor,
                                   VelmarinAudioProcessor& processor,
                                   HostedSlot& slot,
-                                  const juce::String& path)
+                                  const juce::String& path,
+                                  const juce::String& pluginName)
 {
     // Choosing for a filled slot would change nothing; the user learns why.
     if (slot.isReady())
@@ -221,7 +302,7 @@ void PluginMenus::installAndShow (juce::Component::SafePointer<VelmarinAudioProc
         return;
     }
 
-    processor.installPlugin (slot, path);
+    processor.installPlugin (slot, path, pluginName);
 
     if (editor == nullptr)
         return;

@@ -60,13 +60,18 @@ public:
 
     //==============================================================================
     /** Appends to the menu one item per known name: the installed plug-in in the standard VST and
-        VST3 folders whose file name starts with that name and is shortest. Items are sorted by
-        path and numbered from firstItemId; their names and paths are kept under those ids.
+        VST3 folders whose file name starts with that name and is shortest, or each fitting plug-in
+        of such a file that holds several. Items are sorted by path and numbered from firstItemId;
+        their names, paths and plug-in names are kept under those ids.
     */
     void buildPluginMenu (juce::PopupMenu& menu, int firstItemId, const juce::StringArray& knownNames)
     {
         pluginMenus.buildMenu (menu, firstItemId, knownNames);
     }
+
+    /** Browse's step after a file was chosen: see PluginMenus::offerPluginsOf. */
+    void offerPluginsOf (const juce::String& path, bool forMidiSlot)    { pluginMenus.offerPluginsOf (path, forMidiSlot); }
+    const juce::PopupMenu& getLastChoiceMenu() const noexcept           { return pluginMenus.getLastChoiceMenu(); }
 
     /** The product names the two plug-in menus offer, in the order they are matched. */
     const juce::StringArray& getKnownMidiPlugins() const noexcept     { return pluginMenus.getKnownMidiPlugins(); }
@@ -75,6 +80,7 @@ public:
     /** The item names and plug-in paths of the plug-in menus built so far, by item id. */
     const juce::HashMap<int, juce::String>& getMenuItemNames() const noexcept   { return pluginMenus.getMenuItemNames(); }
     const juce::HashMap<int, juce::String>& getMenuItemFiles() const noexcept   { return pluginMenus.getMenuItemFiles(); }
+    const juce::HashMap<int, juce::String>& getMenuItemPlugins() const noexcept { return pluginMenus.getMenuItemPlugins(); }
 
     /** What the plug-in menus and the main menu do with the item chosen. */
     static void pluginMenuFinished (int result, VelmarinAudioProcessorEditor* editor);

@@ -32,14 +32,16 @@ struct HostedSlot
     */
     const OfferedParameters& getOfferedParameters();
 
-    /** The path the instance was loaded from, exactly as the caller gave it. */
-    juce::String pluginPath;
+    /** The path the instance was loaded from, exactly as the caller gave it, and the name of the
+        plug-in chosen when the file holds several (empty when it holds one).
+    */
+    juce::String pluginPath, pluginName;
 
     /** A plug-in that a restored project names but that is not in the slot, with its saved state
         as the project had it: kept so that the next save does not erase it. That is a plug-in
         that could not be loaded, and one that a restore is loading right now.
     */
-    juce::String missingPluginPath, missingPluginState;
+    juce::String missingPluginPath, missingPluginName, missingPluginState;
 
     /** Set while the instance that a restore loaded has not been given the project's state yet;
         saves meanwhile write the project's state, kept in missingPluginState, not the instance's.

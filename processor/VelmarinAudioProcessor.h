@@ -90,18 +90,20 @@ public:
     */
     enum class LoadResult { loaded, nothingToDo, unavailable, refused };
 
-    /** Finds, checks and creates the plug-in in the file and installs it in an empty slot; the
-        slot stays not ready. Failures are shown through showLoadFailure and leave the slot empty.
-        A restore's load leaves the project's file and state for saves until the instance has been
-        given that state; any other load replaces what the slot kept of a missing plug-in.
+    /** Finds, checks and creates a plug-in of the file and installs it in an empty slot; the slot
+        stays not ready. The plug-in is the one named, or without a name the file's first that fits
+        the slot. Failures are shown through showLoadFailure and leave the slot empty. A restore's
+        load leaves the project's plug-in and state for saves until the instance has been given
+        that state; any other load replaces what the slot kept of a missing plug-in.
     */
-    LoadResult loadPluginIntoSlot (HostedSlot& slot, const juce::String& path, bool forRestore = false);
+    LoadResult loadPluginIntoSlot (HostedSlot& slot, const juce::String& path, const juce::String& pluginName = {},
+                                   bool forRestore = false);
 
     /** Prepares a loaded slot with the processor's rate and block size and makes it ready. */
     void prepareSlot (HostedSlot& slot);
 
     /** The editor's way in: load, prepare, and give an open editor the plug-in's own editor. */
-    void installPlugin (HostedSlot& slot, const juce::String& path);
+    void installPlugin (HostedSlot& slot, const juce::String& path, const juce::String& pluginName = {});
 
     /** Show the user a message in an asynchronous alert: a warning when a plug-in could not be
         loaded or a setting could not be saved, and a notice of what a change of the automation
@@ -169,10 +171,11 @@ public:
 private:
     void prepareInstance (HostedSlot& slot, double sampleRate, int blockSize);
     bool isFilled (HostedSlot& slot);
-    void loadFromDocument (HostedSlot& slot, const juce::XmlElement& document,
+    void loadFromDocument (HostedSlot& slot, const juce::XmlElement& document, const juce::Identifier& pluginAttribute,
                            const juce::Identifier& fileAttribute, const juce::Identifier& dataAttribute);
     void writeSlot (juce::XmlElement& document, HostedSlot& slot, std::atomic<int>& capacity, const juce::Identifier& dataAttribute,
-                    const juce::Identifier& fileAttribute, const juce::Identifier& capacityAttribute);
+                    const juce::Identifier& fileAttribute, const juce::Identifier& capacityAttribute,
+                    const juce::Identifier& pluginAttribute);
     void publishBlock (HostedSlot& slot, const ParameterLayout& layout, ParameterLayout::Block block);
     void applyRestoredViewMode (int mode);
     static int fixCapacity (HostedSlot& slot, std::atomic<int>& capacity);

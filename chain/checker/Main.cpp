@@ -2,15 +2,22 @@
 // and reports what the loading needs to decide, so that a file that crashes, hangs or ends its
 // process while it is opened does so here rather than in the host.
 //
-//     velmarin-check <plug-in file>        (the report goes to descriptor 3)
+//     velmarin-check <plug-in file> [synth|midi [<plug-in name>]]   (the report goes to descriptor 3)
+//
+// A file may hold several plug-ins. The check is about one of them: the one named, else the first
+// that fits the slot (the synth slot takes an instrument, the MIDI slot an instrument that
+// produces MIDI), else the first instrument, else the file's first plug-in, so that the loading's
+// refusal can say why none fits.
 //
 // The report is lines of key=value, ended by a line "end"; without a plug-in in the file it is
 // the step line and that line alone. Each step begins with a line of its own, as it begins, so
 // that the time limit applies to each (PluginCheckProcess):
-//     step=open                   the file is opened and its plug-in described
-//     description=<the PluginDescription as one line of XML>
+//     step=open                   the file is opened and its plug-ins described
+//     plugin=<instrument 0|1> <name>, one line for each plug-in in the file, in the file's order
+//     description=<the chosen plug-in's PluginDescription as one line of XML>; none when the file
+//                 holds no plug-in of the name asked for
 //     name=, format=, instrument=0|1
-//     step=create                 the plug-in is created
+//     step=create                 a plug-in is created (for the MIDI slot, each instrument tried)
 //     midiOutput=0|1, inputs=<channels>, outputs=<channels>
 //     error=<the format's own text when it described the plug-in but could not create it>
 
@@ -22,6 +29,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 // A plug-in's crash must end the checker as it would end the host, with the signal, and not be
 // turned into an exit status by a sanitizer's report; what the check leaves allocated ends with it.
@@ -77,7 +86,33 @@ namespace
         return bus != nullptr && bus->isEnabled() ? bus->getNumberOfChannels() : 0;
     }
 
-    [[noreturn]] void check (const juce::String& path)
+    struct Creation
+    {
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        juce::String error;
+    };
+
+    // Each creation is a step of its own. What is created is never deleted: see finish.
+    Creation create (juce::AudioPluginFormat& format, const juce::PluginDescription& description)
+    {
+        beginStep ("create");
+        Creation creation;
+        creation.instance = format.createInstanceFromDescription (description, 44100.0, 512, creation.error);
+        return creation;
+    }
+
+    juce::String describeCreation (const Creation& creation)
+    {
+        if (creation.instance == nullptr)
+            return juce::String ("error=") + oneLine (creation.error) + "\n";
+
+        const auto& instance = *creation.instance;
+        return juce::String ("midiOutput=") + (instance.producesMidi() ? "1" : "0") + "\n"
+             + "inputs=" + juce::String (channelsOf (instance.getBus (true, 0))) + "\n"
+             + "outputs=" + juce::String (channelsOf (instance.getBus (false, 0))) + "\n";
+    }
+
+    [[noreturn]] void check (const juce::String& path, bool forMidiSlot, const juce::String& nameAsked)
     {
         beginStep ("open");
 
@@ -93,7 +128,74 @@ namespace
         if (found.isEmpty())
             finish ({});
 
-        const auto description = *found.getFirst();
+        juce::String listed;
+
+        for (const auto* plugin : found)
+            listed << "plugin=" << (plugin->isInstrument ? 1 : 0) << " " << oneLine (plugin->name) << "\n";
+
+        write (listed);
+
+        const juce::PluginDescription* chosen = nullptr;
+
+        if (nameAsked.isNotEmpty())
+        {
+            for (const auto* plugin : found)
+                if (plugin->name == nameAsked)
+                    chosen = plugin;
+
+            if (chosen == nullptr)
+                finish ({});
+        }
+
+        auto formatOf = [&formats] (const juce::PluginDescription& description) -> juce::AudioPluginFormat*
+        {
+            for (auto& format : formats)
+                if (format->getName() == description.pluginFormatName && format->fileMightContainThisPluginType (description.fileOrIdentifier))
+                    return format.get();
+
+            return nullptr;
+        };
+
+        std::vector<Creation> tried;
+        std::optional<size_t> chosenCreation;
+
+        if (chosen == nullptr)
+        {
+            for (const auto* plugin : found)
+            {
+                if (! plugin->isInstrument)
+                    continue;
+
+                if (chosen == nullptr)
+                    chosen = plugin;
+
+                if (! forMidiSlot)
+                    break;
+
+                // Whether an instrument produces MIDI shows only once it exists.
+                auto* format = formatOf (*plugin);
+
+                if (format == nullptr)
+                    continue;
+
+                tried.push_back (create (*format, *plugin));
+
+                if (plugin == chosen)
+                    chosenCreation = tried.size() - 1;
+
+                if (tried.back().instance != nullptr && tried.back().instance->producesMidi())
+                {
+                    chosen = plugin;
+                    chosenCreation = tried.size() - 1;
+                    break;
+                }
+            }
+
+            if (chosen == nullptr)
+                chosen = found.getFirst();
+        }
+
+        const auto& description = *chosen;
         juce::String described;
         described << "description=" << description.createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) << "\n"
                   << "name=" << oneLine (description.name) << "\n"
@@ -101,21 +203,13 @@ namespace
                   << "instrument=" << (description.isInstrument ? 1 : 0) << "\n";
         write (described);
 
-        for (auto& format : formats)
+        if (chosenCreation)
+            finish (describeCreation (tried[*chosenCreation]));
+
+        if (auto* format = formatOf (description))
         {
-            if (format->getName() != description.pluginFormatName || ! format->fileMightContainThisPluginType (description.fileOrIdentifier))
-                continue;
-
-            beginStep ("create");
-            juce::String error;
-            const auto instance = format->createInstanceFromDescription (description, 44100.0, 512, error);
-
-            if (instance == nullptr)
-                finish (juce::String ("error=") + oneLine (error) + "\n");
-
-            finish (juce::String ("midiOutput=") + (instance->producesMidi() ? "1" : "0") + "\n"
-                    + "inputs=" + juce::String (channelsOf (instance->getBus (true, 0))) + "\n"
-                    + "outputs=" + juce::String (channelsOf (instance->getBus (false, 0))) + "\n");
+            const auto creation = create (*format, description);
+            finish (describeCreation (creation));
         }
 
         finish ({});
@@ -124,10 +218,11 @@ namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc < 2 || argc > 4 || (argc >= 3 && std::strcmp (argv[2], "synth") != 0 && std::strcmp (argv[2], "midi") != 0))
         return 2;
 
     // Hosting needs the framework and its message manager; neither is shut down (see finish).
     const juce::ScopedJuceInitialiser_GUI juce;
-    check (juce::String::fromUTF8 (argv[1]));
+    check (juce::String::fromUTF8 (argv[1]), argc >= 3 && std::strcmp (argv[2], "midi") == 0,
+           argc == 4 ? juce::String::fromUTF8 (argv[3]) : juce::String());
 }

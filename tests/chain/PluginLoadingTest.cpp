@@ -112,6 +112,9 @@ struct LoadFailureCase
     Slot slot;
     std::function<juce::String()> path;
     std::function<juce::String()> expectedMessage;
+
+    /** The plug-in of the file asked for; none for the first that fits. */
+    const char* pluginName = "";
 };
 
 class PluginLoadFailures : public ::testing::TestWithParam<LoadFailureCase> {};
@@ -123,7 +126,7 @@ TEST_P (PluginLoadFailures, ShowTheAlertAndLeaveTheSlotEmpty)
     auto& slot = slotOf (*fixture.processor, param.slot);
     auto& otherSlot = slotOf (*fixture.processor, param.slot == Slot::midi ? Slot::synth : Slot::midi);
 
-    fixture.processor->loadPluginIntoSlot (slot, param.path());
+    fixture.processor->loadPluginIntoSlot (slot, param.path(), param.pluginName);
 
     ASSERT_EQ (fixture.alerts.size(), 1u);
     EXPECT_EQ (fixture.alerts[0].title, "Fail to Load");
@@ -161,7 +164,14 @@ INSTANTIATE_TEST_SUITE_P (Rows, PluginLoadFailures, ::testing::Values (
     LoadFailureCase { "noMidiOutputInMidiSlot", Slot::midi, [] { return LoadingFixture::vst3 ("SynthThirtyParameters"); },
                       LoadFailureMessages::noMidiOutput },
     LoadFailureCase { "realSynthInMidiSlot", Slot::midi, [] { return juce::String ("/usr/lib/vst/Kars-vst.so"); },
-                      LoadFailureMessages::noMidiOutput }),
+                      LoadFailureMessages::noMidiOutput },
+    // A file of several plug-ins: the one asked for decides, and so does its absence.
+    LoadFailureCase { "namedPluginNotInTheFile", Slot::synth, [] { return LoadingFixture::vst3 ("Collection"); },
+                      [] { return LoadFailureMessages::notInFile ("Collection Pad"); }, "Collection Pad" },
+    LoadFailureCase { "namedEffectOfTheFile", Slot::synth, [] { return LoadingFixture::vst3 ("Collection"); },
+                      LoadFailureMessages::notAnInstrument, "Collection Effect" },
+    LoadFailureCase { "namedSynthOfTheFileInMidiSlot", Slot::midi, [] { return LoadingFixture::vst3 ("Collection"); },
+                      LoadFailureMessages::noMidiOutput, "Collection Synth" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // A project that names a plug-in which does not load: one that may come back (the file absent or
@@ -302,6 +312,46 @@ TEST (PluginCheckCache, AnswersForAnUnchangedFileAndChecksAChangedOneAgain)
     EXPECT_EQ (numLines (runs), 3) << "a new checker checks again";
 }
 
+// Each plug-in of a file is checked on its own and remembered on its own: one that crashes says
+// nothing of its neighbours, and a file reopened with the same choice is not checked again.
+TEST (PluginCheckCache, KeysOnThePluginOfTheFile)
+{
+    const FreshCache cache;
+    const auto runs = cache.temporary.folder.getChildFile ("runs.txt");
+    const ScopedChecker checker (writeChecker (cache.temporary.folder, "echo \"$@\" >> '" + runs.getFullPathName() + "'\nexec \"$CHECKER\" \"$@\""));
+    const auto collection = LoadingFixture::vst3 ("Collection");
+
+    const struct
+    {
+        Slot slot;
+        const char* asked;
+        const char* loaded;
+        int checksSoFar;
+    } loads[] {
+        { Slot::synth, "", "Collection Synth", 1 },
+        { Slot::synth, "Collection Arp", "Collection Arp", 2 },
+        { Slot::midi, "", "Collection Arp", 3 },
+        { Slot::synth, "", "Collection Synth", 3 },
+        { Slot::synth, "Collection Arp", "Collection Arp", 3 },
+        { Slot::midi, "", "Collection Arp", 3 },
+    };
+
+    for (const auto& load : loads)
+    {
+        SCOPED_TRACE (juce::String (load.asked) + (load.slot == Slot::midi ? " in the MIDI slot" : " in the synth slot"));
+        LoadingFixture fixture;
+        auto& slot = slotOf (*fixture.processor, load.slot);
+        fixture.processor->installPlugin (slot, collection, load.asked);
+
+        ASSERT_NE (slot.instance, nullptr);
+        EXPECT_EQ (slot.instance->getName(), load.loaded);
+        EXPECT_EQ (slot.pluginName, load.loaded) << "the file holds several, so the project names the one taken";
+        EXPECT_EQ (numLines (runs), load.checksSoFar);
+    }
+
+    EXPECT_EQ (PluginCheck::findListed (juce::File (collection))->size(), 3u);
+}
+
 // Only what the file alone decides is kept. A plug-in that cannot load for now, here for a library
 // it needs, is checked again at the next load, and loads once the library is installed.
 TEST (PluginCheckCache, AFailureThatGoesAwayIsCheckedAgain)
@@ -423,7 +473,7 @@ TEST (PluginCheck, ParallelChecksOfOneFileShareOneChecker)
     std::vector<std::thread> restores;
 
     for (auto& result : results)
-        restores.emplace_back ([&plugin, &result] { result = PluginCheck::check (plugin); });
+        restores.emplace_back ([&plugin, &result] { result = PluginCheck::check (plugin, {}); });
 
     for (auto& restore : restores)
         restore.join();
@@ -465,7 +515,7 @@ TEST (PluginCheck, APluginThatTakesSixSecondsToCreateLoadsInAChainOfTwo)
     ASSERT_TRUE (standIn.setLastModificationTime (installed.getLastModificationTime()));
     ASSERT_TRUE (standIn.setExecutePermission (false));
     const ScopedChecker notRunnable (standIn);
-    EXPECT_EQ (PluginCheck::check (plugin).verdict, PluginCheckRules::Verdict::reported);
+    EXPECT_EQ (PluginCheck::check (plugin, {}).verdict, PluginCheckRules::Verdict::reported);
 }
 
 // A plug-in may start a helper process while it loads (a licence daemon, a bridge). The check ends

@@ -28,6 +28,9 @@ Velmarin's check keeps the file out of Ardour's process; the project keeps the s
 byte for byte, the chain is silent without the synth, and the MIDI plug-in's slots are where they
 were with the synth present.
 
+A project whose synth is one plug-in chosen by name from a file that holds several must reopen,
+play and keep the name of the plug-in chosen.
+
 Ardour runs with its settings, caches and home folder inside the work folder, so no user's Ardour
 settings are read or touched. A failed run keeps the work folder and names it.
 """
@@ -55,6 +58,9 @@ AUTOMATIC_SLOT_COUNT = 512
 AUTOMATED_PARAMETER = "Volume"
 AUTOMATED_VALUE = 0.5
 AUDIBLE_DROP_DB = 3.0
+# The plug-in chosen by name from a file that holds several (an effect, a synth, an arpeggiator).
+CHOSEN_SYNTH = "Collection Synth"
+
 # A real synth of which the broken case keeps only the first 64 KiB, and the cases that are silent.
 DEBIAN_SYNTH = "/usr/lib/vst/Nekobi-vst.so"
 SILENT_CASES = ("empty", "truncatedSynth")
@@ -66,7 +72,7 @@ class RoundTripFailure(Exception):
 
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--case", required=True, choices=["vst3", "vst2", "empty", "vst3Slots", "vst3SlotsOff",
+    parser.add_argument("--case", required=True, choices=["vst3", "vst2", "empty", "vst3Slots", "vst3SlotsOff", "chosenSynth",
                                                                "truncatedSynth"],
                         help="the example chain in VST3 form, in VST 2 form, no chain (all three without a "
                              "settings file), or the example chain in VST3 form with 128 automation slots set "
@@ -292,11 +298,12 @@ def round_trip(arguments, work):
     created, create_log = ardour("create")
 
     given = None
-    if arguments.case in ("vst3", "vst3Slots", "vst3SlotsOff", "truncatedSynth"):
+    if arguments.case in ("vst3", "vst3Slots", "vst3SlotsOff", "truncatedSynth", "chosenSynth"):
         plugins = Path(arguments.plugins_dir) / "vst3"
         state_file = work / "chain.state"
-        run([arguments.host_tool, "--plugin", bundle,
-             "--midi", str(plugins / "ExampleArpeggiator.vst3"), "--synth", str(plugins / "ExampleSynth.vst3"),
+        synth = (["--synth", str(plugins / "Collection.vst3"), "--synth-name", CHOSEN_SYNTH]
+                 if arguments.case == "chosenSynth" else ["--synth", str(plugins / "ExampleSynth.vst3")])
+        run([arguments.host_tool, "--plugin", bundle, "--midi", str(plugins / "ExampleArpeggiator.vst3"), *synth,
              "--save-state", str(state_file)],
             work / "save-state.log", environment, "velmarin-host --save-state")
         given = state_file.read_bytes()
@@ -320,6 +327,8 @@ def round_trip(arguments, work):
                                f"it was given ({work / 'chain.state'}): {describe_difference(given, saved)}")
     if arguments.case == "vst2" and b"ExampleSynth.so" not in saved:
         raise RoundTripFailure(f"Velmarin's saved state in {session_file} does not name the VST 2 synth")
+    if arguments.case == "chosenSynth" and f'SynthPlugin="{CHOSEN_SYNTH}"'.encode("utf-8") not in saved:
+        raise RoundTripFailure(f"Velmarin's saved state in {session_file} does not name the synth chosen from its file")
 
     played, play_log = ardour("play")
     peak = float(single_result(played, "master-peak-dbfs", play_log))
@@ -467,6 +476,7 @@ def describe_case(case):
             "empty": "an empty Velmarin, no settings file",
             "vst3Slots": "the example chain in VST3 form, 128 automation slots set",
             "vst3SlotsOff": "the example chain in VST3 form, automation slots set off",
+            "chosenSynth": f"the VST3 arpeggiator with the synth \"{CHOSEN_SYNTH}\" chosen from a file of three plug-ins",
             "truncatedSynth": "the VST3 arpeggiator with a truncated copy of a Debian synth, no settings file"}[case]
 
 

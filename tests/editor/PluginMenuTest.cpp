@@ -1,5 +1,6 @@
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/PluginFolders.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
 
 namespace velmarin::test
 {
@@ -116,6 +117,45 @@ TEST (PluginMenu, ItemsAreNumberedFromTheFirstIdAndRemembered)
     EXPECT_EQ (editor.getMenuItemFiles()[1000], diva);
     EXPECT_EQ (editor.getMenuItemFiles()[1001], zebra);
     EXPECT_EQ (editor.getMenuItemNames()[1000], "Diva");
+}
+
+// A file that holds several plug-ins: Browse checks it and offers the instruments in it, in its
+// order, and the one chosen fills the slot; from then on the slot's menu lists them too.
+TEST (PluginMenu, OffersEachInstrumentOfAFileThatHoldsSeveral)
+{
+    PluginFolders folders;
+    const auto collection = folders.addVst3Alias ("Collection", "Collection");
+    const ScopedEnvironmentVariable cacheHome ("XDG_CACHE_HOME", (folders.getVstFolder().getFullPathName() + "/cache").toStdString());
+
+    EditorFixture fixture;
+    auto& editor = fixture.openEditor();
+    const auto listed = [&]
+    {
+        juce::PopupMenu menu;
+        editor.buildPluginMenu (menu, 2000, { "Collection" });
+        juce::StringArray texts;
+
+        for (const auto& item : itemsUnder (menu, editor, folders.getVst3Folder().getFullPathName()))
+            texts.add (item.text);
+
+        return texts;
+    };
+
+    EXPECT_EQ (listed(), juce::StringArray ("Collection")) << "before any check, the file stands for its first plug-in that fits";
+
+    editor.offerPluginsOf (collection, false);
+    juce::PopupMenu::dismissAllActiveMenus();
+    const auto choices = itemsOf (editor.getLastChoiceMenu());
+    ASSERT_EQ (choices.size(), 2u);
+    EXPECT_EQ (choices[0].text, "Collection Synth");
+    EXPECT_EQ (choices[1].text, "Collection Arp");
+
+    VelmarinAudioProcessorEditor::pluginMenuFinished (choices[1].id, &editor);
+    ASSERT_NE (fixture.processor->synthSlot.instance, nullptr);
+    EXPECT_EQ (fixture.processor->synthSlot.instance->getName(), "Collection Arp");
+    EXPECT_EQ (fixture.processor->synthSlot.pluginName, "Collection Arp");
+
+    EXPECT_EQ (listed(), juce::StringArray ({ "Collection Synth", "Collection Arp" }));
 }
 
 //==============================================================================

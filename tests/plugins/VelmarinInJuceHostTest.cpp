@@ -37,12 +37,16 @@ namespace
     /** Velmarin's state for a project that names its two plug-ins and nothing else: "VC2!", the
         document's length (32 bits, little endian), the document and a zero byte.
     */
-    juce::MemoryBlock chainNaming (const juce::String& midiPlugin, const juce::String& synthPlugin)
+    juce::MemoryBlock chainNaming (const juce::String& midiPlugin, const juce::String& synthPlugin,
+                                   const juce::String& synthPluginName = {})
     {
         juce::XmlElement chain ("ChainState");
         chain.setAttribute ("ChainViewMode", 2);
         chain.setAttribute ("MidiFile", midiPlugin);
         chain.setAttribute ("SynthFile", synthPlugin);
+
+        if (synthPluginName.isNotEmpty())
+            chain.setAttribute ("SynthPlugin", synthPluginName);
         const auto text = chain.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 
         juce::MemoryOutputStream block;
@@ -63,6 +67,16 @@ namespace
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (state, block);
         return block;
+    }
+
+    /** The chain document in Velmarin's state: after "VC2!" and the length, up to the zero byte. */
+    std::unique_ptr<juce::XmlElement> chainDocumentIn (const juce::MemoryBlock& componentState)
+    {
+        if (componentState.getSize() <= 8)
+            return {};
+
+        return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (componentState.getData()) + 8,
+                                                       (int) componentState.getSize() - 9));
     }
 
     juce::MemoryBlock componentStateIn (const juce::MemoryBlock& hostState)
@@ -316,5 +330,33 @@ INSTANTIATE_TEST_SUITE_P (Synths, KeptParametersInAJuceHost,
                                              KeptParametersCase { "ControllerEmulationSynth",
                                                                   { "Parameter 1", "Parameter 2", "Parameter 3", "Parameter 4" } }),
                           [] (const auto& info) { return juce::String (info.param.synthFile).toStdString(); });
+
+//==============================================================================
+// One file that holds several plug-ins fills both slots: the MIDI slot takes its first plug-in
+// that produces MIDI, the synth slot the one the project names. The project keeps both choices
+// through save and reopen, and the chain plays.
+TEST (PluginChoiceInAJuceHost, KeepsBothChoicesThroughSaveAndReopen)
+{
+    const SlotsSetting slotsSetting (128);
+    JuceHost host;
+    const auto collection = examplePath ("Collection.vst3", true);
+    juce::MemoryBlock project = juceHostState (chainNaming (collection, collection, "Collection Synth"));
+
+    for (int session = 0; session < 2; ++session)
+    {
+        SCOPED_TRACE (session == 0 ? "made" : "reopened");
+        auto instance = host.open();
+        ASSERT_NE (instance, nullptr);
+        instance->setStateInformation (project.getData(), (int) project.getSize());
+        EXPECT_GT (playChord (*instance), 0.01f);
+        EXPECT_EQ (boundSlotTitlesOf (*instance, 128), juce::StringArray ({ "Rate", "Sustain", "Release", "Volume" }));
+
+        instance->getStateInformation (project);
+        const auto document = chainDocumentIn (componentStateIn (project));
+        ASSERT_NE (document, nullptr);
+        EXPECT_EQ (document->getStringAttribute ("MidiPlugin"), "Collection Arp");
+        EXPECT_EQ (document->getStringAttribute ("SynthPlugin"), "Collection Synth");
+    }
+}
 
 } // namespace velmarin::test

@@ -425,6 +425,43 @@ TEST_F (ToolTest, FlacByExtensionHoldsTheSamplesOfTheWav)
 //==============================================================================
 // What a DAW does with a project: save it, open it again later. The reopened chain publishes
 // the same list and plays the same samples.
+// --info on a file that holds several plug-ins lists each, with the slots it fits.
+TEST_F (ToolTest, InfoListsThePluginsOfAFileAndTheSlotsTheyFit)
+{
+    const auto run = runTool (folder, { "--plugin", VELMARIN_BUNDLE, "--info", vst3 ("Collection") });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    const auto lines = linesOf (run.out);
+    ASSERT_EQ (lines.size(), 4u) << run.out;
+    EXPECT_EQ (lines[1], "Plug-in:      Collection Effect: fits neither slot (not an instrument (Fx); both slots take instruments only)");
+    EXPECT_EQ (lines[2], "Plug-in:      Collection Synth: fits the synth slot");
+    EXPECT_EQ (lines[3], "Plug-in:      Collection Arp: fits the MIDI slot and the synth slot");
+}
+
+// A chain of two plug-ins of one file: the MIDI slot takes the file's first plug-in that produces
+// MIDI, the synth slot the one named; the saved project names both, and a name the file does not
+// hold is refused in one line before anything plays.
+TEST_F (ToolTest, ChoosesPluginsOfAFileByName)
+{
+    const auto statePath = folder / "chain.state";
+    const auto run = runTool (folder, { "--plugin", VELMARIN_BUNDLE, "--midi", vst3 ("Collection"), "--synth", vst3 ("Collection"),
+                                        "--synth-name", "Collection Synth", "--seconds", "1", "--save-state", statePath.string(),
+                                        "--out", (folder / "chain.wav").string() });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_NE (run.err.find ("Synth plug-in: " + vst3 ("Collection") + " (Collection Synth)"), std::string::npos) << run.err;
+
+    const host::ChainStateBlock saved (readBytes (statePath));
+    EXPECT_EQ (saved.getAttribute ("MidiPlugin"), "Collection Arp");
+    EXPECT_EQ (saved.getAttribute ("SynthPlugin"), "Collection Synth");
+
+    const auto missing = runTool (folder, { "--plugin", VELMARIN_BUNDLE, "--midi", vst3 ("ExampleArpeggiator"),
+                                            "--synth", vst3 ("Collection"), "--synth-name", "Collection Pad",
+                                            "--list-parameters" });
+    EXPECT_EQ (missing.exitCode, 1);
+    EXPECT_EQ (missing.err, "velmarin-host: the synth plug-in " + vst3 ("Collection")
+                            + " (Collection Pad) did not load: the file holds no plug-in named \"Collection Pad\"\n");
+}
+
 TEST_F (ToolTest, SavedStateReopensTheSameChain)
 {
     const auto statePath = folder / "chain.vstpreset";

@@ -1412,4 +1412,94 @@ TEST_P (KeptParameters, StillFollowTheControllersMappedToThem)
 INSTANTIATE_TEST_SUITE_P (Synths, KeptParameters, ::testing::ValuesIn (keptParametersCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+//==============================================================================
+// A file that holds several plug-ins (an effect, a synth, then an instrument that produces MIDI)
+// in one slot; the other slot holds a plug-in of its own file.
+struct PluginChoiceCase
+{
+    const char* name;
+    bool inMidiSlot;
+
+    /** The plug-in the project names, if any. */
+    const char* named;
+
+    /** The plug-in that fills the slot, or nothing. */
+    const char* loaded;
+
+    /** Whether the project keeps a plug-in that did not load, for when it is back. */
+    bool kept;
+};
+
+const PluginChoiceCase pluginChoiceCases[] {
+    { "SynthSlotTakesTheFirstInstrument", false, nullptr, "Collection Synth", false },
+    { "SynthSlotTakesTheOneNamed", false, "Collection Arp", "Collection Arp", false },
+    { "MidiSlotTakesTheFirstThatProducesMidi", true, nullptr, "Collection Arp", false },
+    { "MidiSlotTakesTheOneNamed", true, "Collection Arp", "Collection Arp", false },
+    { "OneTheFileNoLongerHoldsIsKept", false, "Collection Pad", nullptr, true },
+    { "OneThatDoesNotFitIsRefused", false, "Collection Effect", nullptr, false },
+    { "OneWithoutMidiIsRefusedInTheMidiSlot", true, "Collection Synth", nullptr, false },
+};
+
+class PluginChoice : public ::testing::TestWithParam<PluginChoiceCase>
+{
+protected:
+    const PluginChoiceCase& row = GetParam();
+    const std::string prefix = row.inMidiSlot ? "Midi" : "Synth";
+    const std::string capacityAttribute = row.inMidiSlot ? "midi_plugin_max_params" : "SynthCapacity";
+
+    std::string projectDocument() const
+    {
+        std::string extra = capacityAttribute + "=\"20\" " + prefix + "Data=\"8.kept\"";
+
+        if (row.named != nullptr)
+            extra += " " + prefix + "Plugin=\"" + row.named + "\"";
+
+        return row.inMidiSlot ? chainDocument (vst3 ("Collection"), vst3 ("SynthThirtyParameters"), extra)
+                              : chainDocument (vst3 ("MidiTenParameters"), vst3 ("Collection"), extra);
+    }
+};
+
+// The project names the plug-in that filled the slot, and reopens with the same one; a plug-in
+// the file no longer holds stays in the project with its state and block size, as a missing file
+// does; one that does not fit the slot is refused and dropped, as a file that holds only it is.
+TEST_P (PluginChoice, FillsTheSlotAndTheProjectKeepsIt)
+{
+    auto first = Instance::open();
+    ASSERT_TRUE (first.setState (frame (projectDocument())));
+    const auto saved = documentOf (first.getState());
+
+    if (row.loaded == nullptr)
+    {
+        EXPECT_EQ (attribute (saved, prefix + "File"), row.kept ? vst3 ("Collection") : "(missing)");
+        EXPECT_EQ (attribute (saved, prefix + "Plugin"), row.kept ? row.named : "(missing)");
+        EXPECT_EQ (attribute (saved, prefix + "Data"), row.kept ? "8.kept" : "(missing)");
+        EXPECT_EQ (attribute (saved, capacityAttribute), "20") << "the block keeps its size either way";
+        return;
+    }
+
+    EXPECT_EQ (attribute (saved, prefix + "Plugin"), row.loaded);
+    EXPECT_NE (attribute (saved, prefix + "Data"), "8.kept") << "the plug-in in the slot saves its own state";
+
+    auto reopened = Instance::open();
+    ASSERT_TRUE (reopened.setState (frame (saved)));
+    const auto parameters = reopened.parameters();
+    const auto header = (row.inMidiSlot ? "MIDI: " : "Synth: ") + std::string (row.loaded);
+    EXPECT_TRUE (std::any_of (parameters.begin(), parameters.end(), [&] (const auto& p) { return p.title == header; }))
+        << header << " is published";
+    EXPECT_EQ (documentOf (reopened.getState()), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, PluginChoice, ::testing::ValuesIn (pluginChoiceCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// A file that holds one plug-in is saved as it always was, with no word of which plug-in.
+TEST (PluginChoice, AFileThatHoldsOnePluginIsNotNamed)
+{
+    auto host = Instance::open();
+    ASSERT_TRUE (host.setState (frame (chainDocument (vst3 ("MidiTenParameters"), vst3 ("SynthThirtyParameters")))));
+    const auto saved = documentOf (host.getState());
+    ASSERT_NE (attribute (saved, "SynthData"), "(missing)");
+    EXPECT_EQ (saved.find ("Plugin=\""), std::string::npos);
+}
+
 } // namespace velmarin::test

@@ -98,10 +98,19 @@ namespace
     bool isSpace (char c)   { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 }
 
-ChainStateBlock ChainStateBlock::forPlugins (const std::string& midiPluginPath, const std::string& synthPluginPath)
+ChainStateBlock ChainStateBlock::forPlugins (const std::string& midiPluginPath, const std::string& synthPluginPath,
+                                             const std::string& midiPluginName, const std::string& synthPluginName)
 {
-    return frame (std::string (rootTag) + " ChainViewMode=\"2\" " + midiFile + "=\"" + escape (midiPluginPath)
-                  + "\" " + synthFile + "=\"" + escape (synthPluginPath) + "\"/>");
+    auto document = std::string (rootTag) + " ChainViewMode=\"2\" " + midiFile + "=\"" + escape (midiPluginPath)
+                  + "\" " + synthFile + "=\"" + escape (synthPluginPath) + "\"";
+
+    if (! midiPluginName.empty())
+        document += std::string (" ") + midiPlugin + "=\"" + escape (midiPluginName) + "\"";
+
+    if (! synthPluginName.empty())
+        document += std::string (" ") + synthPlugin + "=\"" + escape (synthPluginName) + "\"";
+
+    return frame (document + "/>");
 }
 
 ChainStateBlock ChainStateBlock::frame (const std::string& documentText)

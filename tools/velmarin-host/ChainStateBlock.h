@@ -21,11 +21,15 @@ public:
     static constexpr const char* synthData = "SynthData";
     static constexpr const char* midiCapacity = "midi_plugin_max_params";
     static constexpr const char* synthCapacity = "SynthCapacity";
+    static constexpr const char* midiPlugin = "MidiPlugin";
+    static constexpr const char* synthPlugin = "SynthPlugin";
 
     /** The state of a project that names the two plug-ins and nothing else: Velmarin loads them
-        and publishes only its headers until the first save fixes the blocks' sizes.
+        and publishes only its headers until the first save fixes the blocks' sizes. A name picks
+        one plug-in of a file that holds several.
     */
-    static ChainStateBlock forPlugins (const std::string& midiPluginPath, const std::string& synthPluginPath);
+    static ChainStateBlock forPlugins (const std::string& midiPluginPath, const std::string& synthPluginPath,
+                                       const std::string& midiPluginName = {}, const std::string& synthPluginName = {});
 
     /** Any text framed as Velmarin frames its document (tests hand Velmarin malformed ones). */
     static ChainStateBlock frame (const std::string& documentText);

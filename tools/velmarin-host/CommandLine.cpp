@@ -29,6 +29,10 @@ namespace
         "  --plugin PATH         Velmarin itself (default: ~/.vst3/Velmarin.vst3)\n"
         "  --midi PATH           the MIDI plug-in (default: ~/.vst3/ExampleArpeggiator.vst3)\n"
         "  --synth PATH          the synth plug-in (default: ~/.vst3/ExampleSynth.vst3)\n"
+        "  --midi-name NAME      which plug-in of the --midi file, when it holds several\n"
+        "  --synth-name NAME     which plug-in of the --synth file, when it holds several\n"
+        "                        (default: the file's first plug-in that fits the slot;\n"
+        "                        --info FILE lists them)\n"
         "                        Both take VST 2 plug-ins (.so) and VST3 bundles (.vst3).\n"
         "  --load-state FILE     restore a chain saved with --save-state instead; a plug-in of\n"
         "                        it that does not load is named in a warning, and the chain\n"
@@ -44,7 +48,8 @@ namespace
         "                        24 bits for 32\n"
         "\n"
         "  --info [PLUGIN.vst3]  print a plug-in's identity, buses and parameter count\n"
-        "                        (default: the --plugin path)\n"
+        "                        (default: the --plugin path); for any other plug-in file,\n"
+        "                        also each plug-in it holds and the slots that plug-in fits\n"
         "  --help                show this text\n"
         "\n"
         "Exit status:\n"
@@ -120,6 +125,7 @@ bool CommandLine::parse (const std::vector<std::string>& arguments, const std::s
         }
 
         const auto takesValue = option == "--plugin" || option == "--midi" || option == "--synth" || option == "--out"
+                             || option == "--midi-name" || option == "--synth-name"
                              || option == "--midi-file" || option == "--save-state" || option == "--load-state"
                              || option == "--seconds" || option == "--rate" || option == "--block" || option == "--bits";
 
@@ -153,6 +159,10 @@ bool CommandLine::parse (const std::vector<std::string>& arguments, const std::s
             options.midiPlugin = value;
         else if (option == "--synth")
             options.synthPlugin = value;
+        else if (option == "--midi-name")
+            options.midiPluginName = value;
+        else if (option == "--synth-name")
+            options.synthPluginName = value;
         else if (option == "--out")
             options.outputFile = value;
         else if (option == "--midi-file")
@@ -201,7 +211,8 @@ bool CommandLine::parse (const std::vector<std::string>& arguments, const std::s
             return false;
         }
 
-        options.pluginsGiven = options.pluginsGiven || option == "--midi" || option == "--synth";
+        options.pluginsGiven = options.pluginsGiven || option == "--midi" || option == "--synth"
+                            || option == "--midi-name" || option == "--synth-name";
     }
 
     if (options.mode == Mode::info)
@@ -212,8 +223,7 @@ bool CommandLine::parse (const std::vector<std::string>& arguments, const std::s
             return false;
         }
 
-        if (infoPath.has_value())
-            options.velmarinPlugin = *infoPath;
+        options.infoPlugin = infoPath.value_or (options.velmarinPlugin);
 
         return true;
     }
@@ -226,7 +236,7 @@ bool CommandLine::parse (const std::vector<std::string>& arguments, const std::s
 
     if (! options.loadStateFile.empty() && options.pluginsGiven)
     {
-        errorMessage = "--load-state takes the plug-ins from the saved state; leave out --midi and --synth";
+        errorMessage = "--load-state takes the plug-ins from the saved state; leave out --midi, --synth and their names";
         return false;
     }
 

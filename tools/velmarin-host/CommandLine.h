@@ -28,6 +28,13 @@ public:
         std::string velmarinPlugin;
         std::string midiPlugin;
         std::string synthPlugin;
+
+        /** Which plug-in of the file, for a file that holds several; empty for the first that fits. */
+        std::string midiPluginName;
+        std::string synthPluginName;
+
+        /** The file --info describes. */
+        std::string infoPlugin;
         bool pluginsGiven = false;
         std::string outputFile;
         std::string midiFile;

@@ -92,8 +92,43 @@ namespace
         return text.str();
     }
 
-    int showInfo (const std::string& bundle)
+    // Another plug-in file than Velmarin: each plug-in it holds and the slots it fits, after
+    // Velmarin's checker has opened the file safely.
+    int listPlugins (const std::string& path, const std::string& velmarinBundle)
     {
+        std::string error;
+        const auto velmarin = VelmarinChain::loadVelmarin (absolutePath (velmarinBundle), error);
+
+        if (velmarin == nullptr)
+            return fail (error);
+
+        std::vector<SlotPluginCheck::Listed> listed;
+
+        if (const auto problem = SlotPluginCheck::listPlugins (absolutePath (path), VelmarinChain::findPluginCheck (*velmarin), listed))
+            return fail (path + " did not load: " + problem->reason);
+
+        std::cout << "Plug-in file: " << absolutePath (path) << '\n';
+
+        for (const auto& plugin : listed)
+        {
+            std::cout << "Plug-in:      " << plugin.name << ": ";
+
+            if (plugin.fitsMidiSlot)
+                std::cout << "fits the MIDI slot and the synth slot\n";
+            else if (plugin.fitsSynthSlot)
+                std::cout << "fits the synth slot\n";
+            else
+                std::cout << "fits neither slot (" << plugin.whyNeither << ")\n";
+        }
+
+        return 0;
+    }
+
+    int showInfo (const std::string& bundle, const std::string& velmarinBundle)
+    {
+        if (absolutePath (bundle) != absolutePath (velmarinBundle) && std::filesystem::path (bundle).stem() != "Velmarin")
+            return listPlugins (bundle, velmarinBundle);
+
         std::string error;
         std::shared_ptr<Vst3Module> module = Vst3Module::load (bundle, error);
 
@@ -165,7 +200,8 @@ namespace
         if (! options.midiFile.empty() && ! StandardMidiFile::read (options.midiFile, phrase, error))
             return fail (error);
 
-        auto state = ChainStateBlock::forPlugins (absolutePath (options.midiPlugin), absolutePath (options.synthPlugin));
+        auto state = ChainStateBlock::forPlugins (absolutePath (options.midiPlugin), absolutePath (options.synthPlugin),
+                                                  options.midiPluginName, options.synthPluginName);
         const auto fromProject = ! options.loadStateFile.empty();
 
         if (fromProject)
@@ -181,9 +217,9 @@ namespace
                 return fail ("the state file " + options.loadStateFile + " is not a saved Velmarin chain: " + problem);
         }
 
-        const std::pair<SlotPluginCheck::Slot, const char*> slots[] {
-            { SlotPluginCheck::Slot::midi, ChainStateBlock::midiFile },
-            { SlotPluginCheck::Slot::synth, ChainStateBlock::synthFile },
+        const std::tuple<SlotPluginCheck::Slot, const char*, const char*> slots[] {
+            { SlotPluginCheck::Slot::midi, ChainStateBlock::midiFile, ChainStateBlock::midiPlugin },
+            { SlotPluginCheck::Slot::synth, ChainStateBlock::synthFile, ChainStateBlock::synthPlugin },
         };
 
         // Velmarin comes first: its checker opens the plug-ins before this process does.
@@ -199,15 +235,16 @@ namespace
         std::vector<std::string> warnings;
         std::string notLoaded;
 
-        for (const auto& [slot, attribute] : slots)
+        for (const auto& [slot, attribute, nameAttribute] : slots)
         {
             const auto path = state.getAttribute (attribute);
+            const auto pluginName = state.getAttribute (nameAttribute).value_or ("");
             const auto what = SlotPluginCheck::describe (slot);
 
             if (! path.has_value() || path->empty())
                 return fail ("the state file " + options.loadStateFile + " names no " + what);
 
-            const auto problem = SlotPluginCheck::findProblem (*path, slot, checker);
+            const auto problem = SlotPluginCheck::findProblem (*path, slot, checker, pluginName);
 
             if (! problem.has_value())
             {
@@ -215,7 +252,8 @@ namespace
                 continue;
             }
 
-            const auto failure = "the " + what + " " + *path + " did not load: " + problem->reason;
+            const auto failure = "the " + what + " " + *path + (pluginName.empty() ? "" : " (" + pluginName + ")")
+                               + " did not load: " + problem->reason;
 
             // A plug-in the user names is wanted now; one a project names may come back later,
             // and a DAW opens the project without it.
@@ -248,7 +286,10 @@ namespace
         const auto describeSlot = [&] (const char* attribute, SlotPluginCheck::Slot slot)
         {
             const auto loaded = std::find (slotsToFill.begin(), slotsToFill.end(), slot) != slotsToFill.end();
-            return state.getAttribute (attribute).value_or ("") + (loaded ? "" : " (did not load)");
+            const auto nameAttribute = slot == SlotPluginCheck::Slot::midi ? ChainStateBlock::midiPlugin : ChainStateBlock::synthPlugin;
+            const auto name = state.getAttribute (nameAttribute);
+            return state.getAttribute (attribute).value_or ("") + (name.has_value() ? " (" + *name + ")" : "")
+                 + (loaded ? "" : " (did not load)");
         };
 
         std::ostringstream summary;
@@ -304,7 +345,7 @@ int main (int argc, char** argv)
                 return 0;
 
             case CommandLine::Mode::info:
-                return showInfo (options.velmarinPlugin);
+                return showInfo (options.infoPlugin, options.velmarinPlugin);
 
             case CommandLine::Mode::chain:
                 return runChain (options);

@@ -112,10 +112,15 @@ namespace
 
     // Only what would take the host down stops here; everything else the checks below say as
     // Velmarin's own loading does.
-    std::optional<Problem> runChecker (const std::string& path, const std::string& checker)
+    std::optional<Problem> runChecker (const std::string& path, const std::string& checker, Slot slot, const std::string& pluginName)
     {
         const auto absolute = std::filesystem::absolute (path).lexically_normal().string();
-        const auto result = PluginCheckProcess::run (checker, absolute, PluginCheckRules::timeLimitSeconds * 1000);
+        std::vector<std::string> choice { slot == Slot::midi ? "midi" : "synth" };
+
+        if (! pluginName.empty())
+            choice.push_back (pluginName);
+
+        const auto result = PluginCheckProcess::run (checker, absolute, PluginCheckRules::timeLimitSeconds * 1000, choice);
         const auto verdict = PluginCheckRules::judge (result);
 
         if (verdict == PluginCheckRules::Verdict::reported)
@@ -124,28 +129,36 @@ namespace
         return unavailable (PluginCheckRules::explain (verdict, result.status, checker, CheckerWords()));
     }
 
-    std::optional<Problem> checkVst3 (const std::string& path, Slot slot)
+    bool isInstrument (const Vst3Module::ClassInfo& info)
     {
-        std::string error;
-        std::shared_ptr<Vst3Module> module = Vst3Module::load (path, error);
+        return containsIgnoringCase (info.subCategories, "Instrument");
+    }
 
-        if (module == nullptr)
-            return unavailable ("no VST3 plug-in Velmarin can read (" + error + ")");
+    std::vector<int> audioClassesOf (const Vst3Module& module)
+    {
+        std::vector<int> indices;
+        const auto& infos = module.getClassInfos();
 
-        const auto classIndex = module->findFirstClassIndex (kVstAudioEffectClass);
+        for (std::size_t i = 0; i < infos.size(); ++i)
+            if (infos[i].category == kVstAudioEffectClass)
+                indices.push_back ((int) i);
 
-        if (classIndex < 0)
-            return unavailable ("no VST3 plug-in Velmarin can read (its module holds no audio plug-in)");
+        return indices;
+    }
 
+    // What Velmarin's loading says of one class of the module in the slot.
+    std::optional<Problem> checkClass (const std::shared_ptr<Vst3Module>& module, int classIndex, Slot slot)
+    {
         const auto& info = module->getClassInfos()[(std::size_t) classIndex];
 
         // Velmarin refuses a copy of itself by name, whatever the folder is called.
         if (equalsIgnoringCase (info.name, "Velmarin"))
             return reservedName();
 
-        if (! containsIgnoringCase (info.subCategories, "Instrument"))
+        if (! isInstrument (info))
             return notAnInstrument (info.subCategories);
 
+        std::string error;
         auto plugin = Vst3Plugin::create (module, classIndex, error);
 
         if (plugin == nullptr)
@@ -156,6 +169,49 @@ namespace
 
         return std::nullopt;
     }
+
+    std::optional<Problem> checkVst3 (const std::string& path, Slot slot, const std::string& pluginName)
+    {
+        std::string error;
+        std::shared_ptr<Vst3Module> module = Vst3Module::load (path, error);
+
+        if (module == nullptr)
+            return unavailable ("no VST3 plug-in Velmarin can read (" + error + ")");
+
+        const auto classes = audioClassesOf (*module);
+
+        if (classes.empty())
+            return unavailable ("no VST3 plug-in Velmarin can read (its module holds no audio plug-in)");
+
+        if (! pluginName.empty())
+        {
+            for (const auto index : classes)
+                if (module->getClassInfos()[(std::size_t) index].name == pluginName)
+                    return checkClass (module, index, slot);
+
+            return unavailable ("the file holds no plug-in named \"" + pluginName + "\"");
+        }
+
+        // Velmarin takes the first plug-in that fits the slot; when none does, the first
+        // instrument, or else the first plug-in, says why.
+        std::optional<Problem> firstProblem;
+
+        for (const auto index : classes)
+        {
+            if (! isInstrument (module->getClassInfos()[(std::size_t) index]))
+                continue;
+
+            auto problem = checkClass (module, index, slot);
+
+            if (! problem.has_value())
+                return std::nullopt;
+
+            if (! firstProblem.has_value())
+                firstProblem = std::move (problem);
+        }
+
+        return firstProblem.has_value() ? firstProblem : checkClass (module, classes.front(), slot);
+    }
 }
 
 std::string SlotPluginCheck::describe (Slot slot)
@@ -163,14 +219,15 @@ std::string SlotPluginCheck::describe (Slot slot)
     return slot == Slot::midi ? "MIDI plug-in" : "synth plug-in";
 }
 
-std::optional<SlotPluginCheck::Problem> SlotPluginCheck::findProblem (const std::string& path, Slot slot, const std::string& checker)
+std::optional<SlotPluginCheck::Problem> SlotPluginCheck::findProblem (const std::string& path, Slot slot, const std::string& checker,
+                                                                      const std::string& pluginName)
 {
     std::error_code error;
 
     if (! std::filesystem::exists (path, error))
         return unavailable ("not found");
 
-    if (auto problem = runChecker (path, checker))
+    if (auto problem = runChecker (path, checker, slot, pluginName))
         return problem;
 
     // Velmarin tries its VST 2 hosting first, then its VST3 hosting; each takes only the files
@@ -181,9 +238,56 @@ std::optional<SlotPluginCheck::Problem> SlotPluginCheck::findProblem (const std:
         return checkVst2 (path, slot);
 
     if (equalsIgnoringCase (extension, ".vst3"))
-        return checkVst3 (path, slot);
+        return checkVst3 (path, slot, pluginName);
 
     return unavailable ("neither a VST 2 plug-in (.so) nor a VST3 bundle (.vst3), the formats Velmarin reads");
+}
+
+std::optional<SlotPluginCheck::Problem> SlotPluginCheck::listPlugins (const std::string& path, const std::string& checker,
+                                                                      std::vector<Listed>& listed)
+{
+    listed.clear();
+    std::error_code error;
+
+    if (! std::filesystem::exists (path, error))
+        return unavailable ("not found");
+
+    if (auto problem = runChecker (path, checker, Slot::synth, {}))
+        return problem;
+
+    const auto extension = std::filesystem::path (path).extension().string();
+
+    if (equalsIgnoringCase (extension, ".so"))
+    {
+        const auto synthProblem = checkVst2 (path, Slot::synth);
+        const auto midiProblem = checkVst2 (path, Slot::midi);
+
+        if (synthProblem.has_value() && ! synthProblem->refused)
+            return synthProblem;
+
+        listed.push_back ({ std::filesystem::path (path).stem().string(), ! synthProblem.has_value(), ! midiProblem.has_value(),
+                            synthProblem.has_value() ? synthProblem->reason : std::string() });
+        return std::nullopt;
+    }
+
+    if (! equalsIgnoringCase (extension, ".vst3"))
+        return unavailable ("neither a VST 2 plug-in (.so) nor a VST3 bundle (.vst3), the formats Velmarin reads");
+
+    std::string loadError;
+    std::shared_ptr<Vst3Module> module = Vst3Module::load (path, loadError);
+
+    if (module == nullptr)
+        return unavailable ("no VST3 plug-in Velmarin can read (" + loadError + ")");
+
+    for (const auto index : audioClassesOf (*module))
+    {
+        const auto synthProblem = checkClass (module, index, Slot::synth);
+        const auto midiProblem = synthProblem.has_value() ? synthProblem : checkClass (module, index, Slot::midi);
+        listed.push_back ({ module->getClassInfos()[(std::size_t) index].name, ! synthProblem.has_value(), ! midiProblem.has_value(),
+                            synthProblem.has_value() ? synthProblem->reason : std::string() });
+    }
+
+    return std::nullopt;
 }
 
 } // namespace velmarin::host

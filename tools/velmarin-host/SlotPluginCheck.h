@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmarin::host
 {
@@ -36,10 +37,28 @@ public:
     static std::string describe (Slot slot);
 
     /** Why the plug-in at path cannot fill the slot, or nothing when nothing speaks against it.
-        The file enters this process only after the checker (Velmarin's velmarin-check) has
-        opened it safely. The instance and its library are gone again when this returns.
+        The plug-in is the one of that name in the file, or without a name the file's first that
+        fits the slot, as Velmarin chooses. The file enters this process only after the checker
+        (Velmarin's velmarin-check) has opened it safely. The instance and its library are gone
+        again when this returns.
     */
-    static std::optional<Problem> findProblem (const std::string& path, Slot slot, const std::string& checker);
+    static std::optional<Problem> findProblem (const std::string& path, Slot slot, const std::string& checker,
+                                               const std::string& pluginName = {});
+
+    /** One plug-in of a file and the slots it fits. */
+    struct Listed
+    {
+        std::string name;
+        bool fitsSynthSlot = false, fitsMidiSlot = false;
+
+        /** For a plug-in that fits neither slot, why. */
+        std::string whyNeither;
+    };
+
+    /** The plug-ins of the file in its order, and which slots each fits; or the problem that
+        keeps the file out. Checked by the checker first, as findProblem does.
+    */
+    static std::optional<Problem> listPlugins (const std::string& path, const std::string& checker, std::vector<Listed>& listed);
 };
 
 } // namespace velmarin::host
