@@ -832,7 +832,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, BadInput, ::testing::Values (
     BadInputCase { "missingStateFile", failed, { "--plugin", "$BUNDLE", "--load-state", "$TMP/none.state", "--out", "$TMP/out.wav" },
                    "cannot read the state file" },
     BadInputCase { "stateWithPluginOptions", wrongCommandLine, { "--plugin", "$BUNDLE", "--load-state", "$TMP/broken.state", "--synth", "$PLUGINS/ExampleSynth.vst3", "--out", "$TMP/out.wav" },
-                   "leave out --midi and --synth" },
+                   "leave out --midi, --synth and their names" },
     BadInputCase { "textAsMidiFile", failed, withChain ({ "--midi-file", "$TMP/notes.txt", "--out", "$TMP/out.wav" }),
                    "notes.txt is not a usable standard MIDI file: it does not start with an MThd header" },
     BadInputCase { "midiFileFormat2", failed, withChain ({ "--midi-file", "$TMP/format2.mid", "--out", "$TMP/out.wav" }),
