@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <set>
 #include <cstring>
@@ -1303,6 +1304,67 @@ INSTANTIATE_TEST_SUITE_P (Rows, RestoredHostedState,
                           ::testing::Values (RestoreCase { hostedFormats[0], false }, RestoreCase { hostedFormats[0], true },
                                              RestoreCase { hostedFormats[1], false }, RestoreCase { hostedFormats[1], true }),
                           [] (const auto& info) { return std::string (info.param.format.name) + (info.param.onWorker ? "OnAWorker" : "OnTheTestThread"); });
+
+// A host may terminate the controller on one thread while its message thread waits for that
+// thread: here the message thread is inside the host's handler, reporting a hosted plug-in's
+// edit, and the handler waits for the terminating thread. terminate() waits only so long for the
+// message manager's lock and returns; the controller stays alive, reporting nothing more.
+TEST (ControllerTerminate, ReturnsWhileTheMessageThreadWaitsForTheHost)
+{
+    auto host = Instance::open();
+    ASSERT_TRUE (host.setState (seventyEightParameters()));
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool reportUnderWay = false, terminated = false, reportDone = false, releasedByTerminate = false;
+
+    host.plugin->getComponentHandler().setEditResponse ([&] (ComponentHandler::EditKind kind, Vst::ParamID)
+    {
+        std::unique_lock<std::mutex> guard (lock);
+
+        if (kind != ComponentHandler::EditKind::beginEdit || reportUnderWay)
+            return;
+
+        reportUnderWay = true;
+        changed.notify_all();
+
+        // Bounded only so that a terminate that waits for ever fails the test instead of hanging it.
+        releasedByTerminate = changed.wait_for (guard, std::chrono::seconds (60), [&] { return terminated; });
+        reportDone = true;
+        changed.notify_all();
+    });
+
+    std::vector<float> left (256), right (256);
+    const float* inputs[] = { left.data(), right.data() };
+    float* outputs[] = { left.data(), right.data() };
+
+    // The MIDI fixture moves its parameter 3 with a gesture on its own thread for a note at pitch 103.
+    EventList knob (4);
+    knob.addNoteOn (0, 0, 103, 0.5f);
+    ASSERT_EQ (host.plugin->process (inputs, 2, outputs, 2, 256, &knob), kResultOk);
+
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        ASSERT_TRUE (changed.wait_for (guard, std::chrono::seconds (60), [&] { return reportUnderWay; }))
+            << "the knob's edit must reach the host";
+    }
+
+    auto* controller = host.plugin->getController();
+    EXPECT_EQ (controller->terminate(), kResultOk);
+
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        terminated = true;
+        changed.notify_all();
+        changed.wait (guard, [&] { return reportDone; });
+    }
+
+    EXPECT_TRUE (releasedByTerminate) << "terminate() returned only once the message thread was free";
+
+    // The controller that gave up on the lock keeps itself alive for a call that may have been
+    // under way; none is now, and the reference it kept goes with the host's.
+    controller->release();
+}
 
 // Binding slots during a restore asks the host to read titles and values again, once, on the
 // thread it restores on and before the restore returns: a host that reads the list right after
