@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <set>
 #include <cstring>
@@ -1147,27 +1148,62 @@ TEST (AutomationSlots, HostedGesturesOnTheirOwnThreadReachTheHostInOrder)
     }
 }
 
+// A MIDI plug-in of either format, with the synth fixture behind it.
+struct HostedFormat
+{
+    const char* name;
+    std::string midiFile;
+
+    std::vector<std::uint8_t> document() const
+    {
+        return frame (chainDocument (midiFile, vst3 ("SynthThirtyParameters"), "midi_plugin_max_params=\"26\" SynthCapacity=\"46\""));
+    }
+};
+
+const HostedFormat hostedFormats[] {
+    { "vst3", vst3 ("MidiTenParameters") },
+    { "vst2", std::string (VELMARIN_PLUGINS_DIR) + "/vst/MidiTenParameters.so" },
+};
+
+const auto hostedFormatName = [] (const auto& info) { return std::string (info.param.name); };
+
+// The edits of one slot that have reached the host so far.
+std::vector<ComponentHandler::EditRecord> editsOfSlot (Vst3Plugin& plugin, const std::string& slot)
+{
+    std::vector<ComponentHandler::EditRecord> edits;
+
+    for (const auto& record : plugin.getComponentHandler().getEditRecords())
+        if (record.paramId == paramIdFor (slot))
+            edits.push_back (record);
+
+    return edits;
+}
+
 // Some plug-ins edit from inside their own processing, on the audio thread. The host hears of
 // such an edit as the slot's (a begin, the value, an end) and the audio thread neither allocates
 // nor waits for it.
-TEST (AutomationSlots, HostedEditsFromProcessingReachTheHostWithoutAllocating)
+class HostedEditsFromProcessing : public ::testing::TestWithParam<HostedFormat> {};
+
+TEST_P (HostedEditsFromProcessing, ReachTheHostWithoutAllocating)
 {
     const SlotsSetting setting (128);
     auto host = Instance::open();
-    ASSERT_TRUE (host.setState (seventyEightParameters()));
+    ASSERT_TRUE (host.setState (GetParam().document()));
 
     std::vector<float> left (256), right (256);
     const float* inputs[] = { left.data(), right.data() };
     float* outputs[] = { left.data(), right.data() };
 
-    // The MIDI fixture edits its parameter 3, at slot 6, from its processing when it receives a
-    // note at pitch 93; any other note only warms up what the plug-ins set up on first use.
-    EventList warmUp (4), edit (4);
+    // The MIDI fixture edits its parameter n, at slot 3 + n, from its processing when it receives
+    // a note at pitch 90 + n. Its first such edit of parameter 0 and any other note only warm up
+    // what the plug-ins set up on first use; the edit of parameter 3 is the one watched.
+    EventList firstEdit (4), warmUp (4), edit (4);
+    firstEdit.addNoteOn (0, 0, 90, 0.5f);
     warmUp.addNoteOn (0, 0, 61, 0.5f);
     edit.addNoteOn (0, 0, 93, 0.5f);
 
     for (int block = 0; block < 16; ++block)
-        ASSERT_EQ (host.plugin->process (inputs, 2, outputs, 2, 256, &warmUp), kResultOk);
+        ASSERT_EQ (host.plugin->process (inputs, 2, outputs, 2, 256, block == 0 ? &firstEdit : &warmUp), kResultOk);
 
     host.plugin->getComponentHandler().clear();
     std::size_t allocationsOnTheAudioThread = 0;
@@ -1181,11 +1217,7 @@ TEST (AutomationSlots, HostedEditsFromProcessingReachTheHostWithoutAllocating)
             allocationsOnTheAudioThread += allocations.getCount();
         }
 
-        edits.clear();
-
-        for (const auto& record : host.plugin->getComponentHandler().getEditRecords())
-            if (record.paramId == paramIdFor ("6"))
-                edits.push_back (record);
+        edits = editsOfSlot (*host.plugin, "6");
 
         if (! edits.empty() && edits.back().kind == ComponentHandler::EditKind::endEdit)
             break;
@@ -1203,6 +1235,135 @@ TEST (AutomationSlots, HostedEditsFromProcessingReachTheHostWithoutAllocating)
         EXPECT_EQ (edits[i].kind, ComponentHandler::EditKind::performEdit) << i;
         EXPECT_NEAR (edits[i].value, 64.0 / 127.0, 0.01);
     }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedEditsFromProcessing, ::testing::ValuesIn (hostedFormats), hostedFormatName);
+
+// The MIDI fixture reports every value its state sets as an edit, with a gesture, on the thread
+// that restores it. The host restored that state itself: none of it comes back as the user's
+// edit, whichever thread the host restores on. A knob moved in the fixture's own editor after the
+// restore, which reaches the host after anything the restore handed on, still does.
+struct RestoreCase
+{
+    HostedFormat format;
+    bool onWorker;
+};
+
+class RestoredHostedState : public ::testing::TestWithParam<RestoreCase> {};
+
+TEST_P (RestoredHostedState, IsNotReportedAsEdits)
+{
+    const SlotsSetting setting (128);
+    auto host = Instance::open();
+    ASSERT_TRUE (host.setState (GetParam().format.document()));
+    const auto saved = host.getState();
+    ASSERT_NE (attribute (documentOf (saved), "MidiData"), "(missing)") << "the state restored holds the fixture's";
+    host.plugin->getComponentHandler().clear();
+
+    const auto restore = [&] { EXPECT_TRUE (host.setState (saved)); };
+
+    if (GetParam().onWorker)
+        std::thread (restore).join();
+    else
+        restore();
+
+    std::vector<float> left (256), right (256);
+    const float* inputs[] = { left.data(), right.data() };
+    float* outputs[] = { left.data(), right.data() };
+
+    // The MIDI fixture moves its parameter 4, at slot 7, as its editor would, for a note at pitch
+    // 104; the synth fixture behind it, which hears the note too, moves its own, at slot 36.
+    EventList knob (4);
+    knob.addNoteOn (0, 0, 104, 0.5f);
+
+    for (int block = 0; block < 300; ++block)
+    {
+        ASSERT_EQ (host.plugin->process (inputs, 2, outputs, 2, 256, block == 0 ? &knob : nullptr), kResultOk);
+        const auto edits = editsOfSlot (*host.plugin, "7");
+
+        if (! edits.empty() && edits.back().kind == ComponentHandler::EditKind::endEdit)
+            break;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    const auto records = host.plugin->getComponentHandler().getEditRecords();
+    ASSERT_FALSE (records.empty()) << "the knob's edit must reach the host";
+
+    for (const auto& record : records)
+    {
+        EXPECT_TRUE (record.paramId == paramIdFor ("7") || record.paramId == paramIdFor ("36"))
+            << "an edit of the restored state reached the host: " << record.paramId;
+
+        if (record.kind == ComponentHandler::EditKind::performEdit)
+            EXPECT_NEAR (record.value, 64.0 / 127.0, 0.01);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, RestoredHostedState,
+                          ::testing::Values (RestoreCase { hostedFormats[0], false }, RestoreCase { hostedFormats[0], true },
+                                             RestoreCase { hostedFormats[1], false }, RestoreCase { hostedFormats[1], true }),
+                          [] (const auto& info) { return std::string (info.param.format.name) + (info.param.onWorker ? "OnAWorker" : "OnTheTestThread"); });
+
+// A host may terminate the controller on one thread while its message thread waits for that
+// thread: here the message thread is inside the host's handler, reporting a hosted plug-in's
+// edit, and the handler waits for the terminating thread. terminate() waits only so long for the
+// message manager's lock and returns; the controller stays alive, reporting nothing more.
+TEST (ControllerTerminate, ReturnsWhileTheMessageThreadWaitsForTheHost)
+{
+    auto host = Instance::open();
+    ASSERT_TRUE (host.setState (seventyEightParameters()));
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool reportUnderWay = false, terminated = false, reportDone = false, releasedByTerminate = false;
+
+    host.plugin->getComponentHandler().setEditResponse ([&] (ComponentHandler::EditKind kind, Vst::ParamID)
+    {
+        std::unique_lock<std::mutex> guard (lock);
+
+        if (kind != ComponentHandler::EditKind::beginEdit || reportUnderWay)
+            return;
+
+        reportUnderWay = true;
+        changed.notify_all();
+
+        // Bounded only so that a terminate that waits for ever fails the test instead of hanging it.
+        releasedByTerminate = changed.wait_for (guard, std::chrono::seconds (60), [&] { return terminated; });
+        reportDone = true;
+        changed.notify_all();
+    });
+
+    std::vector<float> left (256), right (256);
+    const float* inputs[] = { left.data(), right.data() };
+    float* outputs[] = { left.data(), right.data() };
+
+    // The MIDI fixture moves its parameter 3 with a gesture on its own thread for a note at pitch 103.
+    EventList knob (4);
+    knob.addNoteOn (0, 0, 103, 0.5f);
+    ASSERT_EQ (host.plugin->process (inputs, 2, outputs, 2, 256, &knob), kResultOk);
+
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        ASSERT_TRUE (changed.wait_for (guard, std::chrono::seconds (60), [&] { return reportUnderWay; }))
+            << "the knob's edit must reach the host";
+    }
+
+    auto* controller = host.plugin->getController();
+    EXPECT_EQ (controller->terminate(), kResultOk);
+
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        terminated = true;
+        changed.notify_all();
+        changed.wait (guard, [&] { return reportDone; });
+    }
+
+    EXPECT_TRUE (releasedByTerminate) << "terminate() returned only once the message thread was free";
+
+    // The controller that gave up on the lock keeps itself alive for a call that may have been
+    // under way; none is now, and the reference it kept goes with the host's.
+    controller->release();
 }
 
 // Binding slots during a restore asks the host to read titles and values again, once, on the

@@ -38,8 +38,17 @@ void ComponentHandler::clear()
 
 void ComponentHandler::addRecord (EditKind kind, Vst::ParamID paramId, Vst::ParamValue value)
 {
-    const std::lock_guard<std::mutex> guard (lock);
-    editRecords.push_back ({ kind, paramId, value });
+    std::function<void (EditKind, Vst::ParamID)> response;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        editRecords.push_back ({ kind, paramId, value });
+        response = editResponse;
+    }
+
+    // Outside the lock: the test reads the records while the response waits.
+    if (response)
+        response (kind, paramId);
 }
 
 tresult PLUGIN_API ComponentHandler::beginEdit (Vst::ParamID paramId)
@@ -81,6 +90,12 @@ void ComponentHandler::setRestartResponse (std::function<void (int32)> response)
 {
     const std::lock_guard<std::mutex> guard (lock);
     restartResponse = std::move (response);
+}
+
+void ComponentHandler::setEditResponse (std::function<void (EditKind, Vst::ParamID)> response)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    editResponse = std::move (response);
 }
 
 tresult PLUGIN_API ComponentHandler::setDirty (TBool state)

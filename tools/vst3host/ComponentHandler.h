@@ -53,6 +53,11 @@ public:
     */
     void setRestartResponse (std::function<void (Steinberg::int32 flags)> response);
 
+    /** Runs inside every beginEdit, performEdit and endEdit call, after it is recorded, on the
+        plug-in's thread: a host that is slow to answer, or waits for one of its own threads.
+    */
+    void setEditResponse (std::function<void (EditKind kind, Steinberg::Vst::ParamID paramId)> response);
+
     Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID paramId) override;
     Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID paramId, Steinberg::Vst::ParamValue valueNormalized) override;
     Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID paramId) override;
@@ -77,6 +82,7 @@ private:
     std::vector<EditRecord> editRecords;
     std::vector<Steinberg::int32> restartFlags;
     std::function<void (Steinberg::int32)> restartResponse;
+    std::function<void (EditKind, Steinberg::Vst::ParamID)> editResponse;
     bool dirty = false;
     std::atomic<Steinberg::uint32> refCount { 1 };
 };
