@@ -1,5 +1,6 @@
 #include "editor/GenericHostedEditor.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/support/SlotsSetting.h"
 
 #include <thread>
 
@@ -156,24 +157,43 @@ TEST (GenericEditor, AChangeFromTheHostShows)
     }
 }
 
-// A drag on a control is what a knob turned in a hosted editor is: one gesture around the values,
-// which the host records as one edit.
-TEST (GenericEditor, ADragIsRecordedAsOneEdit)
+struct DragCase
 {
+    const char* name;
+    int automationSlots;    // 0: the host reads the hosted parameters themselves
+};
+
+class GenericEditorDrag : public ::testing::TestWithParam<DragCase> {};
+
+// A drag on a control is what a knob turned in a hosted editor is: one gesture around the values,
+// on the parameter the host reads, which records it as one edit.
+TEST_P (GenericEditorDrag, IsRecordedAsOneEdit)
+{
+    const SlotsSetting setting (GetParam().automationSlots);
     EditorFixture fixture;
+    auto& processor = *fixture.processor;
+    fixture.loadMidi ("MidiTenParameters");
     fixture.loadSynth ("NoEditorSynth");
-    fixture.processor->setViewMode (1);
+    processor.setViewMode (1);
     auto& editor = fixture.openEditor();
     editor.addToDesktop (0);
     editor.setVisible (true);
     deliverPendingMessages();
 
-    ASSERT_NE (genericEditorOf (fixture.processor->synthSlot), nullptr);
-    auto& control = genericEditorOf (fixture.processor->synthSlot)->getControl (2);
+    ASSERT_NE (genericEditorOf (processor.synthSlot), nullptr);
+    auto& control = genericEditorOf (processor.synthSlot)->getControl (2);
     auto& slider = control.getSlider();
     auto& parameter = control.getParameter();
     const auto startValue = parameter.getValue();
-    EditRecorder recorder (parameter);
+
+    juce::AudioProcessorParameter* readByHost = &parameter;
+
+    for (int i = 0; i < processor.getNumAutomationSlots(); ++i)
+        if (processor.getAutomationSlot (i)->getBoundParameter() == &parameter)
+            readByHost = processor.getAutomationSlot (i);
+
+    ASSERT_EQ (readByHost == &parameter, GetParam().automationSlots == 0);
+    EditRecorder recorder (*readByHost);
 
     const auto width = (float) slider.getWidth();
     const auto downX = width * 0.1f;
@@ -189,6 +209,11 @@ TEST (GenericEditor, ADragIsRecordedAsOneEdit)
     EXPECT_GE (recorder.valueChanges, 3);
     EXPECT_NE (parameter.getValue(), startValue);
     EXPECT_FLOAT_EQ (parameter.getValue(), (float) slider.getValue());
+    EXPECT_FLOAT_EQ (readByHost->getValue(), parameter.getValue());
 }
+
+INSTANTIATE_TEST_SUITE_P (Rows, GenericEditorDrag, ::testing::Values (DragCase { "hostedParameter", 0 },
+                                                                      DragCase { "automationSlot", 128 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace velmarin::test
