@@ -6,8 +6,6 @@ namespace velmarin
 namespace
 {
     constexpr int headerHeight = 50;
-    constexpr int columnWidth = 480;
-    constexpr int emptyColumnHeight = 400;
     constexpr int messageBandHeight = 30;
     constexpr int pluginButtonWidth = 240;
     constexpr int pluginButtonInset = 120;
@@ -20,9 +18,9 @@ namespace
             return {};
 
         if (! editorSize.has_value())
-            return { columnWidth, headerHeight + emptyColumnHeight };
+            return { EditorLayout::columnWidth, headerHeight + EditorLayout::emptyColumnHeight };
 
-        return { juce::jmax (columnWidth, editorSize->x), headerHeight + editorSize->y };
+        return { juce::jmax (EditorLayout::columnWidth, editorSize->x), headerHeight + editorSize->y };
     }
 
     // A column with a hosted editor shows the editor instead of its button.

@@ -22,6 +22,10 @@ public:
     /** Where a hosted editor waits while it must not be seen: it keeps its size and its parent. */
     static constexpr int parkedPosition = 10000;
 
+    /** A column is never narrower than this, and an empty one is this tall below the header. */
+    static constexpr int columnWidth = 480;
+    static constexpr int emptyColumnHeight = 400;
+
     /** View mode 0 shows the MIDI column, 1 the synth column and 2 both, the MIDI column first. */
     static bool showsMidiColumn (int viewMode) noexcept     { return viewMode == 0 || viewMode == 2; }
     static bool showsSynthColumn (int viewMode) noexcept    { return viewMode == 1 || viewMode == 2; }

@@ -1,5 +1,6 @@
 #include "editor/HostedEditorColumns.h"
 
+#include "editor/GenericHostedEditor.h"
 #include "editor/VelmarinAudioProcessorEditor.h"
 #include "processor/VelmarinAudioProcessor.h"
 
@@ -57,7 +58,14 @@ bool HostedEditorColumns::attach (HostedSlot& slot, bool shown)
 
     // A restore on the host's thread may still be filling and preparing the slot.
     if (slot.isReady() && slot.editor == nullptr)
+    {
         slot.editor = slot.instance->createEditor();
+
+        // A plug-in that brings no editor Velmarin can embed is shown with its parameters as
+        // controls, in place of the editor and owned like one.
+        if (slot.editor == nullptr)
+            slot.editor = std::make_unique<GenericHostedEditor> (*slot.instance).release();
+    }
 
     if (slot.editor == nullptr)
         return false;

@@ -25,8 +25,9 @@ public:
     */
     void deleteEditorsMadeForNoWindow();
 
-    /** Attaches the editors of the columns shown, creating those that a ready slot lacks, and
-        places every editor; lays the window out again when an editor was attached.
+    /** Attaches the editors of the columns shown, creating those that a ready slot lacks (a
+        GenericHostedEditor for a plug-in that brings none Velmarin can embed), and places every
+        editor; lays the window out again when an editor was attached.
     */
     void refresh();
 

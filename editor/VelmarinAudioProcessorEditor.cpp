@@ -1,5 +1,6 @@
 #include "editor/VelmarinAudioProcessorEditor.h"
 
+#include "editor/GenericHostedEditor.h"
 #include "processor/ProcessorIds.h"
 #include "processor/VelmarinAudioProcessor.h"
 #include "resources/ScrambledText.h"
@@ -174,10 +175,10 @@ void VelmarinAudioProcessorEditor::resized()
 
     auto placePluginButton = [] (juce::Button& button, const HostedSlot& slot, const EditorLayout::Placement& placement, const juce::String& emptyText)
     {
-        // A plug-in without an editor of its own is loaded and playing all the same.
+        // A ready slot's column gets an editor at the next refresh; until then its button says
+        // what is loaded.
         if (placement.change == EditorLayout::Placement::Change::show)
-            button.setButtonText (slot.isReady() ? slot.instance->getName() + VELMARIN_TEXT (" is loaded. It has no editor of its own.").toString()
-                                                 : emptyText);
+            button.setButtonText (slot.isReady() ? GenericHostedEditor::describeMissingEditor (*slot.instance) : emptyText);
 
         applyPlacement (button, placement);
     };

@@ -115,9 +115,10 @@ INSTANTIATE_TEST_SUITE_P (Rows, EditorLayout, ::testing::Values (
     LayoutCase { "synthLoadedMidiShown", nullptr, "SmallEditorSynth", false, 0, 0, 0, { 480, 450 },
                  { { Child::midiPluginButton, juce::Rectangle<int> (120, 230, 240, 40) }, { Child::synthPluginButton, hidden } },
                  hidden, hidden },
-    LayoutCase { "pluginWithoutEditorCountsAsEmpty", nullptr, "NoEditorSynth", false, 1, 1, 0, { 480, 450 },
-                 { { Child::synthPluginButton, juce::Rectangle<int> (120, 230, 240, 40) } },
-                 hidden, hidden },
+    // A plug-in without an editor of its own gets the generic one, as tall as an empty column.
+    LayoutCase { "pluginWithoutEditorGetsTheGenericOne", nullptr, "NoEditorSynth", false, 1, 1, 0, { 480, 450 },
+                 { { Child::synthPluginButton, hidden } },
+                 hidden, juce::Rectangle<int> (0, 50, 480, 400) },
     LayoutCase { "oneEditorBesideAnEmptyColumn", nullptr, "SmallEditorSynth", false, 2, 2, 0, { 960, 450 },
                  { { Child::midiPluginButton, juce::Rectangle<int> (120, 230, 240, 40) }, { Child::synthPluginButton, hidden } },
                  hidden, juce::Rectangle<int> (480, 50, 300, 200) }),

@@ -1,3 +1,4 @@
+#include "editor/GenericHostedEditor.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/PluginFolders.h"
 #include "tests/support/ScopedEnvironmentVariable.h"
@@ -314,8 +315,8 @@ TEST (PluginMenu, ResultsThatNameNoPluginChangeNothing)
     EXPECT_TRUE (fixture.alerts.empty());
 }
 
-// A synth without an editor of its own takes the column like an empty slot, but its button says
-// what is loaded; choosing another synth for the filled slot says why nothing changes.
+// A synth without an editor of its own fills its column with the generic editor, which says what
+// is loaded; a menu item chosen for the slot after it was filled says why nothing changes.
 TEST (PluginMenu, AFilledSlotWithoutAnEditorSaysWhatItHolds)
 {
     PluginFolders folders;
@@ -323,18 +324,21 @@ TEST (PluginMenu, AFilledSlotWithoutAnEditorSaysWhatItHolds)
 
     EditorFixture fixture;
     fixture.processor->setViewMode (1);
-    fixture.loadSynth ("NoEditorSynth");
     auto& editor = fixture.openEditor();
     auto& processor = *fixture.processor;
+    openAndDismissMenu (fixture.button (Child::synthPluginButton));
+
+    fixture.loadSynth ("NoEditorSynth");
+    editor.updateLayout();
     ASSERT_TRUE (processor.synthSlot.isReady());
-    EXPECT_EQ (processor.synthSlot.editor, nullptr);
+    EXPECT_FALSE (fixture.child (Child::synthPluginButton).isVisible());
 
-    auto& button = fixture.button (Child::synthPluginButton);
-    EXPECT_TRUE (button.isVisible());
-    EXPECT_TRUE (button.getButtonText().contains ("No Editor Synth")) << button.getButtonText();
-    EXPECT_TRUE (button.getButtonText().contains ("no editor")) << button.getButtonText();
+    auto* generic = dynamic_cast<GenericHostedEditor*> (processor.synthSlot.editor);
+    ASSERT_NE (generic, nullptr);
+    const auto heading = generic->getHeading().getText();
+    EXPECT_TRUE (heading.contains ("No Editor Synth")) << heading;
+    EXPECT_TRUE (heading.contains ("no editor")) << heading;
 
-    openAndDismissMenu (button);
     VelmarinAudioProcessorEditor::pluginMenuFinished (itemIdOf (editor, otherSynth), &editor);
 
     EXPECT_TRUE (processor.synthSlot.pluginPath.endsWith ("NoEditorSynth.vst3"));
