@@ -192,8 +192,9 @@ namespace
             return unavailable ("the file holds no plug-in named \"" + pluginName + "\"");
         }
 
-        // Velmarin takes the first plug-in that fits the slot; when none does, the first
-        // instrument, or else the first plug-in, says why.
+        // Velmarin takes the synth slot's first instrument, and for the MIDI slot the first
+        // instrument that produces MIDI; when none does, the first instrument, or else the first
+        // plug-in, says why.
         std::optional<Problem> firstProblem;
 
         for (const auto index : classes)
@@ -203,8 +204,8 @@ namespace
 
             auto problem = checkClass (module, index, slot);
 
-            if (! problem.has_value())
-                return std::nullopt;
+            if (! problem.has_value() || slot == Slot::synth)
+                return problem;
 
             if (! firstProblem.has_value())
                 firstProblem = std::move (problem);
