@@ -1196,14 +1196,26 @@ TEST_P (HostedEditsFromProcessing, ReachTheHostWithoutAllocating)
 
     // The MIDI fixture edits its parameter n, at slot 3 + n, from its processing when it receives
     // a note at pitch 90 + n. Its first such edit of parameter 0 and any other note only warm up
-    // what the plug-ins set up on first use; the edit of parameter 3 is the one watched.
+    // what the plug-ins set up on first use; the edit of parameter 3 is the one watched. The warm-up
+    // lasts until the first edit has gone all the way to the host and a few blocks more, so that
+    // whatever its trip sets up on first use is behind it however slowly the message thread runs.
     EventList firstEdit (4), warmUp (4), edit (4);
     firstEdit.addNoteOn (0, 0, 90, 0.5f);
     warmUp.addNoteOn (0, 0, 61, 0.5f);
     edit.addNoteOn (0, 0, 93, 0.5f);
 
-    for (int block = 0; block < 16; ++block)
+    for (int block = 0, blocksAfterTheFirstEdit = -1; block < 300 && blocksAfterTheFirstEdit < 16; ++block)
+    {
         ASSERT_EQ (host.plugin->process (inputs, 2, outputs, 2, 256, block == 0 ? &firstEdit : &warmUp), kResultOk);
+
+        if (blocksAfterTheFirstEdit >= 0)
+            ++blocksAfterTheFirstEdit;
+        else if (const auto warmUpEdits = editsOfSlot (*host.plugin, "3");
+                 ! warmUpEdits.empty() && warmUpEdits.back().kind == ComponentHandler::EditKind::endEdit)
+            blocksAfterTheFirstEdit = 0;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (blocksAfterTheFirstEdit < 0 ? 5 : 1));
+    }
 
     host.plugin->getComponentHandler().clear();
     std::size_t allocationsOnTheAudioThread = 0;
