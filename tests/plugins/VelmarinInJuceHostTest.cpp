@@ -368,6 +368,7 @@ struct OneThreadCase
 {
     const char* name;
     void (*hostDoes) (juce::AudioPluginInstance&);
+    const char* shows; // a call the hosted plug-in gets from what the host does
 };
 
 class JuceHostCallingFromOneThread : public ::testing::TestWithParam<OneThreadCase> {};
@@ -386,7 +387,7 @@ TEST_P (JuceHostCallingFromOneThread, GivesTheHostedPluginOneThreadForItsCalls)
         GetParam().hostDoes (*instance);
     }
 
-    EXPECT_FALSE (calls.read().empty()) << "the fixture was never called";
+    EXPECT_TRUE (calls.contains (GetParam().shows)) << "no " << GetParam().shows << " reached the hosted plug-in";
     EXPECT_EQ (calls.threads().size(), 1u) << calls.describe();
 }
 
@@ -400,6 +401,8 @@ namespace
             {
                 parameter->setValue (0.25f);
                 playChord (instance);
+                // Time for the timers of Velmarin's message thread to run a few times.
+                juce::Thread::sleep (100);
                 parameter->setValue (0.75f);
                 return;
             }
@@ -426,11 +429,11 @@ namespace
 }
 
 INSTANTIATE_TEST_SUITE_P (HostActions, JuceHostCallingFromOneThread,
-                          ::testing::Values (OneThreadCase { "opensAndCloses", [] (juce::AudioPluginInstance&) {} },
-                                             OneThreadCase { "plays", [] (juce::AudioPluginInstance& instance) { playChord (instance); } },
-                                             OneThreadCase { "setsAHostedParameter", setHostedLevel },
-                                             OneThreadCase { "savesAndRestores", saveAndRestore },
-                                             OneThreadCase { "preparesAgain", prepareAgain }),
+                          ::testing::Values (OneThreadCase { "opensAndCloses", [] (juce::AudioPluginInstance&) {}, "terminate" },
+                                             OneThreadCase { "plays", [] (juce::AudioPluginInstance& instance) { playChord (instance); }, "setActive" },
+                                             OneThreadCase { "setsAHostedParameter", setHostedLevel, "setParamNormalized" },
+                                             OneThreadCase { "savesAndRestores", saveAndRestore, "setState" },
+                                             OneThreadCase { "preparesAgain", prepareAgain, "setupProcessing" }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace velmarin::test

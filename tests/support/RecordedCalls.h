@@ -69,6 +69,15 @@ public:
         return result;
     }
 
+    bool contains (const std::string& callName) const
+    {
+        for (const auto& call : read())
+            if (call.call == callName)
+                return true;
+
+        return false;
+    }
+
     /** Every call with its thread, one a line, to show what came from where. */
     std::string describe() const
     {

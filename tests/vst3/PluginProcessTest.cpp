@@ -13,9 +13,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <set>
+#include <thread>
 #include <tuple>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace velmarin::test
 {
@@ -271,6 +278,7 @@ struct OneThreadCase
 {
     const char* name;
     void (*hostDoes) (Vst3Plugin&);
+    const char* shows; // a call the hosted plug-in gets from what the host does
 };
 
 class HostCallingFromOneThread : public ::testing::TestWithParam<OneThreadCase> {};
@@ -292,7 +300,7 @@ TEST_P (HostCallingFromOneThread, GivesTheHostedPluginOneThreadForItsCalls)
         GetParam().hostDoes (*plugin);
     }
 
-    EXPECT_FALSE (calls.read().empty()) << "the fixture was never called";
+    EXPECT_TRUE (calls.contains (GetParam().shows)) << "no " << GetParam().shows << " reached the hosted plug-in";
     EXPECT_EQ (calls.threads().size(), 1u) << calls.describe();
 }
 
@@ -326,8 +334,8 @@ namespace
 INSTANTIATE_TEST_SUITE_P (
     HostActions, HostCallingFromOneThread,
     ::testing::Values (
-        OneThreadCase { "opensAndCloses", [] (Vst3Plugin&) {} },
-        OneThreadCase { "plays", playBlocks },
+        OneThreadCase { "opensAndCloses", [] (Vst3Plugin&) {}, "terminate" },
+        OneThreadCase { "plays", playBlocks, "setActive" },
         OneThreadCase { "setsAHostedParameter",
                         [] (Vst3Plugin& plugin)
                         {
@@ -335,8 +343,10 @@ INSTANTIATE_TEST_SUITE_P (
                             ASSERT_NE (level, Vst::kNoParamId);
                             plugin.setParamNormalized (level, 0.25);
                             playBlocks (plugin);
+                            // Time for the timers of Velmarin's message thread to run a few times.
+                            std::this_thread::sleep_for (std::chrono::milliseconds (100));
                             plugin.setParamNormalized (level, 0.75);
-                        } },
+                        }, "setParamNormalized" },
         OneThreadCase { "savesAndRestores",
                         [] (Vst3Plugin& plugin)
                         {
@@ -345,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P (
                             ASSERT_TRUE (plugin.getState (saved, error)) << error;
                             ASSERT_TRUE (plugin.setState (saved, error)) << error;
                             playBlocks (plugin);
-                        } },
+                        }, "setState" },
         OneThreadCase { "preparesAgain",
                         [] (Vst3Plugin& plugin)
                         {
@@ -353,8 +363,57 @@ INSTANTIATE_TEST_SUITE_P (
                             plugin.unprepare();
                             ASSERT_TRUE (plugin.prepare (44100.0, blockSize * 2, error)) << error;
                             playBlocks (plugin);
-                        } }),
+                        }, "setupProcessing" }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// A host that saves from a second thread (an autosave) while its first restores, plays and
+// restores again: nothing waits for ever, and the plug-in Velmarin hosts sees the host's two
+// threads and no other.
+TEST (PluginProcess, AnAutosaveThreadIsTheOnlyOtherThreadTheHostedPluginSees)
+{
+    const RecordedCalls calls;
+    const auto hostThread = std::to_string ((long) syscall (SYS_gettid));
+    std::atomic<long> autosaveThread { 0 };
+    const auto chain = frame ("<ChainState ChainViewMode=\"0\" SynthFile=\"" + examplePlugin ("RecordsCalls") + "\"/>");
+
+    {
+        std::string error;
+        auto plugin = openPrepared (VELMARIN_BUNDLE, error);
+        ASSERT_NE (plugin, nullptr) << error;
+
+        std::atomic<bool> stop { false };
+        std::atomic<int> saves { 0 };
+        std::thread autosave ([&]
+        {
+            autosaveThread = (long) syscall (SYS_gettid);
+
+            while (! stop.load())
+            {
+                std::vector<std::uint8_t> saved;
+                std::string saveError;
+
+                if (plugin->getState (saved, saveError))
+                    ++saves;
+            }
+        });
+
+        EXPECT_TRUE (plugin->setState (chain, error)) << error;
+        playBlocks (*plugin);
+        EXPECT_TRUE (plugin->setState (chain, error)) << error;
+
+        // The hosted plug-in is saved from the autosave at least once before the host stops it.
+        for (const auto savesBefore = saves.load(); saves.load() < savesBefore + 2;)
+            std::this_thread::yield();
+
+        stop = true;
+        autosave.join();
+    }
+
+    const std::set<std::string> hostThreads { hostThread, std::to_string (autosaveThread.load()) };
+    const auto seen = calls.threads();
+    EXPECT_TRUE (calls.contains ("getState")) << "the autosave never saved the hosted plug-in";
+    EXPECT_TRUE (std::includes (hostThreads.begin(), hostThreads.end(), seen.begin(), seen.end())) << calls.describe();
+}
 
 // What a DAW's audio thread runs: Velmarin's wrapper, the chain and the two hosted plug-ins.
 TEST (PluginProcess, AFilledChainProcessesWithoutAllocating)
