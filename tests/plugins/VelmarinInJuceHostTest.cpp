@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "tests/support/RecordedCalls.h"
 #include "tests/support/SlotsSetting.h"
 
 #include <filesystem>
@@ -358,5 +359,81 @@ TEST (PluginChoiceInAJuceHost, KeepsBothChoicesThroughSaveAndReopen)
         EXPECT_EQ (document->getStringAttribute ("SynthPlugin"), "Collection Synth");
     }
 }
+
+//==============================================================================
+// JUCE's hosting makes every call from its message thread: the plug-in Velmarin hosts sees one
+// thread for everything but its processing, from its creation to its termination, whatever the
+// host does in between.
+struct OneThreadCase
+{
+    const char* name;
+    void (*hostDoes) (juce::AudioPluginInstance&);
+    const char* shows; // a call the hosted plug-in gets from what the host does
+};
+
+class JuceHostCallingFromOneThread : public ::testing::TestWithParam<OneThreadCase> {};
+
+TEST_P (JuceHostCallingFromOneThread, GivesTheHostedPluginOneThreadForItsCalls)
+{
+    const RecordedCalls calls;
+    const SlotsSetting slots (128); // the hosted plug-ins' parameters in slots of their own
+
+    {
+        JuceHost host;
+        auto instance = host.open();
+        ASSERT_NE (instance, nullptr);
+        const auto given = juceHostState (chainNaming (examplePath ("MidiTenParameters.vst3", true), examplePath ("RecordsCalls.vst3", true)));
+        instance->setStateInformation (given.getData(), (int) given.getSize());
+        GetParam().hostDoes (*instance);
+    }
+
+    EXPECT_TRUE (calls.contains (GetParam().shows)) << "no " << GetParam().shows << " reached the hosted plug-in";
+    EXPECT_EQ (calls.threads().size(), 1u) << calls.describe();
+}
+
+namespace
+{
+    void setHostedLevel (juce::AudioPluginInstance& instance)
+    {
+        for (auto* parameter : instance.getParameters())
+        {
+            if (parameter->getName (64).contains ("Level"))
+            {
+                parameter->setValue (0.25f);
+                playChord (instance);
+                // Time for the timers of Velmarin's message thread to run a few times.
+                juce::Thread::sleep (100);
+                parameter->setValue (0.75f);
+                return;
+            }
+        }
+
+        ADD_FAILURE() << "Velmarin offers no parameter of the hosted plug-in";
+    }
+
+    void saveAndRestore (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock saved;
+        instance.getStateInformation (saved);
+        instance.setStateInformation (saved.getData(), (int) saved.getSize());
+        playChord (instance);
+    }
+
+    void prepareAgain (juce::AudioPluginInstance& instance)
+    {
+        instance.prepareToPlay (sampleRate, blockSize);
+        instance.releaseResources();
+        instance.prepareToPlay (44100.0, blockSize * 2);
+        instance.releaseResources();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (HostActions, JuceHostCallingFromOneThread,
+                          ::testing::Values (OneThreadCase { "opensAndCloses", [] (juce::AudioPluginInstance&) {}, "terminate" },
+                                             OneThreadCase { "plays", [] (juce::AudioPluginInstance& instance) { playChord (instance); }, "setActive" },
+                                             OneThreadCase { "setsAHostedParameter", setHostedLevel, "setParamNormalized" },
+                                             OneThreadCase { "savesAndRestores", saveAndRestore, "setState" },
+                                             OneThreadCase { "preparesAgain", prepareAgain, "setupProcessing" }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace velmarin::test

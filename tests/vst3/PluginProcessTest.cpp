@@ -6,19 +6,22 @@
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
 #include "tests/support/AllocationCounter.h"
-#include "tests/support/ScopedEnvironmentVariable.h"
+#include "tests/support/RecordedCalls.h"
+#include "tests/support/SlotsSetting.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <map>
+#include <set>
+#include <thread>
 #include <tuple>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace velmarin::test
@@ -240,9 +243,7 @@ INSTANTIATE_TEST_SUITE_P (Synths, SynthBuses,
 // controller are terminated, so that at each terminate() its host holds that object alone.
 TEST (PluginProcess, AHostedPluginIsReleasedBeforeItIsTerminated)
 {
-    const auto log = std::filesystem::temp_directory_path() / ("velmarin-calls-" + std::to_string (getpid()) + ".log");
-    std::filesystem::remove (log);
-    const ScopedEnvironmentVariable logName ("VELMARIN_FIXTURE_CALL_LOG", log.string());
+    const RecordedCalls calls;
 
     {
         std::string error;
@@ -259,24 +260,159 @@ TEST (PluginProcess, AHostedPluginIsReleasedBeforeItIsTerminated)
         EXPECT_EQ (outLeft[0], 0.25f) << "the hosted plug-in should play";
     }
 
-    // This process's lines only: the check's child process writes its own.
     std::map<std::string, std::string> terminations;
-    std::ifstream lines (log);
-    std::string line;
 
-    while (std::getline (lines, line))
-    {
-        std::istringstream words (line);
-        std::string process, thread, object, call, references;
-        words >> process >> thread >> object >> call >> references;
+    for (const auto& call : calls.read())
+        if (call.call == "terminate")
+            terminations[call.object] = call.references;
 
-        if (process == std::to_string (getpid()) && call == "terminate")
-            terminations[object] = references;
-    }
-
-    std::filesystem::remove (log);
     EXPECT_EQ (terminations["component"], "references=1");
     EXPECT_EQ (terminations["controller"], "references=1");
+}
+
+//==============================================================================
+// A host that makes every call from one thread: the plug-in Velmarin hosts sees one thread for
+// everything but its processing, from its creation to its termination, whatever the host does
+// in between.
+struct OneThreadCase
+{
+    const char* name;
+    void (*hostDoes) (Vst3Plugin&);
+    const char* shows; // a call the hosted plug-in gets from what the host does
+};
+
+class HostCallingFromOneThread : public ::testing::TestWithParam<OneThreadCase> {};
+
+TEST_P (HostCallingFromOneThread, GivesTheHostedPluginOneThreadForItsCalls)
+{
+    const RecordedCalls calls;
+    const SlotsSetting slots (128); // the hosted plug-ins' parameters in slots of their own
+
+    {
+        std::string error;
+        auto plugin = openPrepared (VELMARIN_BUNDLE, error);
+        ASSERT_NE (plugin, nullptr) << error;
+        ASSERT_TRUE (plugin->setState (frame ("<ChainState ChainViewMode=\"0\" MidiFile=\"" + examplePlugin ("MidiTenParameters")
+                                              + "\" SynthFile=\"" + examplePlugin ("RecordsCalls") + "\"/>"),
+                                       error))
+            << error;
+
+        GetParam().hostDoes (*plugin);
+    }
+
+    EXPECT_TRUE (calls.contains (GetParam().shows)) << "no " << GetParam().shows << " reached the hosted plug-in";
+    EXPECT_EQ (calls.threads().size(), 1u) << calls.describe();
+}
+
+namespace
+{
+    void playBlocks (Vst3Plugin& plugin)
+    {
+        std::vector<float> left (blockSize), right (blockSize), outLeft (blockSize), outRight (blockSize);
+        const float* inputs[] = { left.data(), right.data() };
+        float* outputs[] = { outLeft.data(), outRight.data() };
+        EventList none (1);
+
+        for (int block = 0; block < 8; ++block)
+            ASSERT_EQ (plugin.process (inputs, 2, outputs, 2, blockSize, &none), kResultOk);
+    }
+
+    Vst::ParamID findHostedLevel (Vst3Plugin& plugin)
+    {
+        for (int32 i = 0; i < plugin.getParameterCount(); ++i)
+        {
+            Vst3Plugin::ParameterInfo info;
+
+            if (plugin.getParameterInfo (i, info) && info.title.find ("Level") != std::string::npos)
+                return info.id;
+        }
+
+        return Vst::kNoParamId;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    HostActions, HostCallingFromOneThread,
+    ::testing::Values (
+        OneThreadCase { "opensAndCloses", [] (Vst3Plugin&) {}, "terminate" },
+        OneThreadCase { "plays", playBlocks, "setActive" },
+        OneThreadCase { "setsAHostedParameter",
+                        [] (Vst3Plugin& plugin)
+                        {
+                            const auto level = findHostedLevel (plugin);
+                            ASSERT_NE (level, Vst::kNoParamId);
+                            plugin.setParamNormalized (level, 0.25);
+                            playBlocks (plugin);
+                            // Time for the timers of Velmarin's message thread to run a few times.
+                            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                            plugin.setParamNormalized (level, 0.75);
+                        }, "setParamNormalized" },
+        OneThreadCase { "savesAndRestores",
+                        [] (Vst3Plugin& plugin)
+                        {
+                            std::vector<std::uint8_t> saved;
+                            std::string error;
+                            ASSERT_TRUE (plugin.getState (saved, error)) << error;
+                            ASSERT_TRUE (plugin.setState (saved, error)) << error;
+                            playBlocks (plugin);
+                        }, "setState" },
+        OneThreadCase { "preparesAgain",
+                        [] (Vst3Plugin& plugin)
+                        {
+                            std::string error;
+                            plugin.unprepare();
+                            ASSERT_TRUE (plugin.prepare (44100.0, blockSize * 2, error)) << error;
+                            playBlocks (plugin);
+                        }, "setupProcessing" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// A host that saves from a second thread (an autosave) while its first restores, plays and
+// restores again: nothing waits for ever, and the plug-in Velmarin hosts sees the host's two
+// threads and no other.
+TEST (PluginProcess, AnAutosaveThreadIsTheOnlyOtherThreadTheHostedPluginSees)
+{
+    const RecordedCalls calls;
+    const auto hostThread = std::to_string ((long) syscall (SYS_gettid));
+    std::atomic<long> autosaveThread { 0 };
+    const auto chain = frame ("<ChainState ChainViewMode=\"0\" SynthFile=\"" + examplePlugin ("RecordsCalls") + "\"/>");
+
+    {
+        std::string error;
+        auto plugin = openPrepared (VELMARIN_BUNDLE, error);
+        ASSERT_NE (plugin, nullptr) << error;
+
+        std::atomic<bool> stop { false };
+        std::atomic<int> saves { 0 };
+        std::thread autosave ([&]
+        {
+            autosaveThread = (long) syscall (SYS_gettid);
+
+            while (! stop.load())
+            {
+                std::vector<std::uint8_t> saved;
+                std::string saveError;
+
+                if (plugin->getState (saved, saveError))
+                    ++saves;
+            }
+        });
+
+        EXPECT_TRUE (plugin->setState (chain, error)) << error;
+        playBlocks (*plugin);
+        EXPECT_TRUE (plugin->setState (chain, error)) << error;
+
+        // The hosted plug-in is saved from the autosave at least once before the host stops it.
+        for (const auto savesBefore = saves.load(); saves.load() < savesBefore + 2;)
+            std::this_thread::yield();
+
+        stop = true;
+        autosave.join();
+    }
+
+    const std::set<std::string> hostThreads { hostThread, std::to_string (autosaveThread.load()) };
+    const auto seen = calls.threads();
+    EXPECT_TRUE (calls.contains ("getState")) << "the autosave never saved the hosted plug-in";
+    EXPECT_TRUE (std::includes (hostThreads.begin(), hostThreads.end(), seen.begin(), seen.end())) << calls.describe();
 }
 
 // What a DAW's audio thread runs: Velmarin's wrapper, the chain and the two hosted plug-ins.
