@@ -1,7 +1,9 @@
 #include "processor/VelmarinAudioProcessor.h"
 
 #include "chain/LoadFailureMessages.h"
+#include "chain/Lv2Bundles.h"
 #include "chain/PluginCheck.h"
+#include "chain/PluginFit.h"
 
 namespace velmarin
 {
@@ -48,6 +50,19 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
         return LoadResult::refused;
     };
 
+    // An LV2 plug-in named by its URI alone is looked for where LV2 hosts look; from then on it is
+    // the bundle that holds it, and the URI names it within.
+    if (Lv2Bundles::isPluginUri (path))
+    {
+        juce::LV2PluginFormat lv2;
+        const auto bundle = Lv2Bundles::findBundleOf (lv2, path);
+
+        if (bundle == juce::File())
+            return fail (LoadFailureMessages::noDescription());
+
+        return loadPluginIntoSlot (slot, bundle.getFullPathName(), path, forRestore);
+    }
+
     const juce::File file (path);
 
     if (! file.exists())
@@ -72,12 +87,33 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
     if (description.name.equalsIgnoreCase (LoadFailureMessages::reservedPluginName()))
         return refuse (LoadFailureMessages::reservedName());
 
-    if (! description.isInstrument)
+    const auto isMidiSlot = &slot == &midiSlot;
+
+    if (! PluginFit::mayFill (description, isMidiSlot))
         return refuse (LoadFailureMessages::notAnInstrument());
 
+    // The LV2 hosting reads every installed bundle's data files when it starts: only for LV2.
     std::vector<std::unique_ptr<juce::AudioPluginFormat>> formats;
-    formats.push_back (std::make_unique<juce::VSTPluginFormat>());
-    formats.push_back (std::make_unique<juce::VST3PluginFormat>());
+    const auto isLv2 = PluginFit::isLv2 (description);
+
+    if (isLv2)
+    {
+        formats.push_back (std::make_unique<juce::LV2PluginFormat>());
+
+        // The plug-in the check described must be one of the checked bundle's: finding it there
+        // also makes this process's LV2 hosting know the bundle, wherever it is.
+        juce::OwnedArray<juce::PluginDescription> inBundle;
+        formats.back()->findAllTypesForFile (inBundle, path);
+
+        if (std::none_of (inBundle.begin(), inBundle.end(),
+                          [&description] (const auto* d) { return d->fileOrIdentifier == description.fileOrIdentifier; }))
+            return fail (LoadFailureMessages::noDescription() + "\n\n" + LoadFailureMessages::changedWhileChecked());
+    }
+    else
+    {
+        formats.push_back (std::make_unique<juce::VSTPluginFormat>());
+        formats.push_back (std::make_unique<juce::VST3PluginFormat>());
+    }
 
     juce::AudioPluginFormat* chosenFormat = nullptr;
 
@@ -97,7 +133,7 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
     if (! check.created)
         return fail (check.creationError.isNotEmpty() ? check.creationError : LoadFailureMessages::creationFailed (description.name));
 
-    if (&slot == &midiSlot && ! check.producesMidi)
+    if (isMidiSlot && ! check.producesMidi)
         return refuse (LoadFailureMessages::noMidiOutput());
 
     const auto sampleRate = getSampleRate();
@@ -126,8 +162,9 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
     slot.instance = std::move (instance);
     slot.pluginPath = path;
 
-    // The project names the plug-in of a file that holds several, so that it reopens the same one.
-    slot.pluginName = check.pluginsInFile.size() > 1 ? description.name : juce::String();
+    // The project names the plug-in of a file that holds several, so that it reopens the same one,
+    // and an LV2 plug-in always, by its URI.
+    slot.pluginName = isLv2 || check.pluginsInFile.size() > 1 ? PluginFit::choiceOf (description) : juce::String();
 
     // Saved from now on as the restore's project has it, until the second phase hands it over;
     // a plug-in the user chose instead of a missing one takes its place in the project.

@@ -1,6 +1,7 @@
 #include "chain/PluginCheck.h"
 
 #include "chain/PluginCheckCache.h"
+#include "chain/PluginFit.h"
 #include "resources/ScrambledText.h"
 
 #include <csignal>
@@ -47,7 +48,12 @@ namespace
             const auto value = line.fromFirstOccurrenceOf ("=", false, false);
 
             if (key == pluginKey)
-                result.pluginsInFile.push_back ({ value.fromFirstOccurrenceOf (" ", false, false), value.startsWith ("1") });
+            {
+                const auto fields = juce::StringArray::fromTokens (value, "\t", {});
+
+                if (fields.size() == 3)
+                    result.pluginsInFile.push_back ({ fields[2], fields[1], fields[0][0] == '1', fields[0][1] == '1' });
+            }
             else
                 values.set (key, value);
         }
@@ -58,7 +64,8 @@ namespace
             return result;
 
         // The loading creates the plug-in from the description's file, which must be the one checked.
-        if (juce::File (result.description.fileOrIdentifier) != plugin)
+        // An LV2 plug-in is described by its URI; the loading finds it in the checked bundle again.
+        if (! PluginFit::isLv2 (result.description) && juce::File (result.description.fileOrIdentifier) != plugin)
         {
             result.fileChanged = true;
             return result;
@@ -68,6 +75,7 @@ namespace
         result.creationError = values[VELMARIN_TEXT ("error").toString()];
         result.created = values.containsKey (VELMARIN_TEXT ("midiOutput").toString());
         result.producesMidi = values[VELMARIN_TEXT ("midiOutput").toString()] == "1";
+        result.isMidiPlugin = values[VELMARIN_TEXT ("midiPlugin").toString()] == "1";
         return result;
     }
 

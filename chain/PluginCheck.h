@@ -30,11 +30,14 @@ public:
         juce::String pluginName;
     };
 
-    /** One plug-in a file holds, as the check lists it. */
+    /** One plug-in a file holds, as the check lists it: its name, what a project records to name
+        it (Choice::pluginName), and whether it may fill each slot as far as its description tells
+        (for the MIDI slot it must also produce MIDI, which only creating it shows).
+    */
     struct ListedPlugin
     {
-        juce::String name;
-        bool isInstrument = false;
+        juce::String name, choice;
+        bool mayFillSynthSlot = false, mayFillMidiSlot = false;
     };
 
     struct Result
@@ -63,6 +66,9 @@ public:
         */
         bool foundPlugin = false;
         juce::PluginDescription description;
+
+        /** An LV2 plug-in of the MIDI-plug-in class, which the MIDI slot takes too. */
+        bool isMidiPlugin = false;
 
         /** Whether the checker's instance produced MIDI, and the format's text when it could not
             create one.

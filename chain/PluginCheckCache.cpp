@@ -33,7 +33,7 @@ namespace
         return modified;
     }
 
-    // A bundle's folder keeps its time when the module inside is replaced; its modules do not.
+    // A bundle's folder keeps its time when a file inside is replaced; its files do not.
     juce::Array<juce::File> filesOf (const juce::File& plugin)
     {
         juce::Array<juce::File> files;
@@ -44,8 +44,16 @@ namespace
             return files;
         }
 
-        for (const auto& architecture : plugin.getChildFile (VELMARIN_TEXT ("Contents").toString())
-                                              .findChildFiles (juce::File::findDirectories, false, VELMARIN_TEXT ("*-linux")))
+        const auto contents = plugin.getChildFile (VELMARIN_TEXT ("Contents").toString());
+
+        // An LV2 bundle keeps its module and data files at its top.
+        if (! contents.isDirectory())
+        {
+            files.addArray (plugin.findChildFiles (juce::File::findFiles, false));
+            return files;
+        }
+
+        for (const auto& architecture : contents.findChildFiles (juce::File::findDirectories, false, VELMARIN_TEXT ("*-linux")))
             files.addArray (architecture.findChildFiles (juce::File::findFiles, false));
 
         return files;

@@ -1,7 +1,9 @@
 #include "editor/PluginMenus.h"
 
 #include "chain/LoadFailureMessages.h"
+#include "chain/Lv2Bundles.h"
 #include "chain/PluginCheck.h"
+#include "chain/PluginFit.h"
 #include "editor/VelmarinAudioProcessorEditor.h"
 #include "processor/VelmarinAudioProcessor.h"
 #include "resources/ScrambledText.h"
@@ -19,6 +21,12 @@ namespace
     constexpr int browseMidiVst3Id = 15;
     constexpr int browseSynthVstId = 24;
     constexpr int browseSynthVst3Id = 25;
+    constexpr int browseMidiLv2Id = 16;
+    constexpr int browseSynthLv2Id = 26;
+
+    // The installed LV2 plug-ins are numbered from here on within a slot's range of item ids.
+    constexpr int lv2ItemOffset = 500;
+    constexpr int maxLv2Items = 499;
 
     juce::FileSearchPath getVstFolders()     { return juce::VSTPluginFormat().getDefaultLocationsToSearch(); }
     juce::FileSearchPath getVst3Folders()    { return juce::VST3PluginFormat().getDefaultLocationsToSearch(); }
@@ -120,9 +128,17 @@ void PluginMenus::showMenu (juce::Button& button, int firstItemId, const juce::S
     lastButton = &button;
     juce::PopupMenu menu;
     buildMenu (menu, firstItemId, knownNames);
+
+    juce::PopupMenu lv2Menu;
+    buildLv2Menu (lv2Menu, firstItemId + lv2ItemOffset, firstItemId == firstMidiItemId);
+
+    if (lv2Menu.getNumItems() > 0)
+        menu.addSubMenu (VELMARIN_TEXT ("LV2 plug-ins"), lv2Menu);
+
     menu.addSeparator();
     menu.addItem (browseVstId, VELMARIN_TEXT ("Browse for a VST plug-in..."), true, false);
     menu.addItem (browseVstId + 1, VELMARIN_TEXT ("Browse for a VST3 plug-in..."), true, false);
+    menu.addItem (browseVstId + 2, VELMARIN_TEXT ("Browse for an LV2 bundle..."), true, false);
 
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button),
                         juce::ModalCallbackFunction::forComponent (VelmarinAudioProcessorEditor::pluginMenuFinished, &mainEditor));
@@ -164,32 +180,61 @@ void PluginMenus::buildMenu (juce::PopupMenu& menu, int firstItemId, const juce:
     auto itemId = firstItemId;
 
     for (const auto& path : paths)
-        itemId = addItemsOf (menu, itemId, path);
+        itemId = addItemsOf (menu, itemId, path, firstItemId == firstMidiItemId);
 }
 
 namespace
 {
-    // Both slots take instruments; whether one produces MIDI shows only once it is created, so
-    // the MIDI slot's menu offers every instrument and its loading says when one sends none.
-    std::vector<juce::String> fittingPluginsOf (const std::vector<PluginCheck::ListedPlugin>& listed)
+    // Whether a plug-in produces MIDI shows only once it is created, so the MIDI slot's menu
+    // offers every plug-in that may fill it, and its loading says when one sends none.
+    std::vector<PluginCheck::ListedPlugin> fittingPluginsOf (const std::vector<PluginCheck::ListedPlugin>& listed, bool forMidiSlot)
     {
-        std::vector<juce::String> names;
+        std::vector<PluginCheck::ListedPlugin> fitting;
 
         for (const auto& plugin : listed)
-            if (plugin.isInstrument)
-                names.push_back (plugin.name);
+            if (forMidiSlot ? plugin.mayFillMidiSlot : plugin.mayFillSynthSlot)
+                fitting.push_back (plugin);
 
-        return names;
+        return fitting;
     }
 }
 
-int PluginMenus::addItemsOf (juce::PopupMenu& menu, int itemId, const juce::String& path)
+void PluginMenus::buildLv2Menu (juce::PopupMenu& menu, int firstItemId, bool forMidiSlot)
+{
+    // Only the bundles' data files are read; no LV2 plug-in's code runs to list it.
+    juce::LV2PluginFormat lv2;
+    auto itemId = firstItemId;
+
+    for (const auto& bundle : Lv2Bundles::findAllBundles())
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        lv2.findAllTypesForFile (found, bundle.getFullPathName());
+
+        for (const auto* description : found)
+        {
+            // Whether an instrument sends MIDI shows only once it runs: the MIDI slot's menu
+            // offers the MIDI plug-ins, and Browse any other.
+            const auto fits = forMidiSlot ? PluginFit::isMidiPlugin (*description) : description->isInstrument;
+
+            if (! fits || itemId >= firstItemId + maxLv2Items)
+                continue;
+
+            menu.addItem (itemId, description->name, true, false);
+            menuItemNames.set (itemId, description->name);
+            menuItemFiles.set (itemId, bundle.getFullPathName());
+            menuItemPlugins.set (itemId, PluginFit::choiceOf (*description));
+            ++itemId;
+        }
+    }
+}
+
+int PluginMenus::addItemsOf (juce::PopupMenu& menu, int itemId, const juce::String& path, bool forMidiSlot)
 {
     const auto listed = PluginCheck::findListed (juce::File (path));
 
     // A file that holds one plug-in, or that no check has listed yet, is one item named after it;
     // loading it takes its first plug-in that fits.
-    if (! listed.has_value() || listed->size() < 2 || fittingPluginsOf (*listed).empty())
+    if (! listed.has_value() || listed->size() < 2 || fittingPluginsOf (*listed, forMidiSlot).empty())
     {
         const auto itemName = juce::File (path).getFileNameWithoutExtension();
         menu.addItem (itemId, itemName, true, false);
@@ -199,12 +244,12 @@ int PluginMenus::addItemsOf (juce::PopupMenu& menu, int itemId, const juce::Stri
         return itemId + 1;
     }
 
-    for (const auto& name : fittingPluginsOf (*listed))
+    for (const auto& plugin : fittingPluginsOf (*listed, forMidiSlot))
     {
-        menu.addItem (itemId, name, true, false);
-        menuItemNames.set (itemId, name);
+        menu.addItem (itemId, plugin.name, true, false);
+        menuItemNames.set (itemId, plugin.name);
         menuItemFiles.set (itemId, path);
-        menuItemPlugins.set (itemId, name);
+        menuItemPlugins.set (itemId, plugin.choice);
         ++itemId;
     }
 
@@ -215,7 +260,7 @@ void PluginMenus::offerPluginsOf (const juce::String& path, bool forMidiSlot)
 {
     auto& slot = forMidiSlot ? processor.midiSlot : processor.synthSlot;
     const auto check = PluginCheck::check (juce::File (path), { forMidiSlot, {} });
-    const auto fitting = fittingPluginsOf (check.pluginsInFile);
+    const auto fitting = fittingPluginsOf (check.pluginsInFile, forMidiSlot);
 
     if (fitting.size() < 2)
     {
@@ -226,12 +271,12 @@ void PluginMenus::offerPluginsOf (const juce::String& path, bool forMidiSlot)
     lastChoiceMenu = {};
     auto itemId = forMidiSlot ? firstMidiItemId : firstSynthItemId;
 
-    for (const auto& name : fitting)
+    for (const auto& plugin : fitting)
     {
-        lastChoiceMenu.addItem (itemId, name, true, false);
-        menuItemNames.set (itemId, name);
+        lastChoiceMenu.addItem (itemId, plugin.name, true, false);
+        menuItemNames.set (itemId, plugin.name);
         menuItemFiles.set (itemId, path);
-        menuItemPlugins.set (itemId, name);
+        menuItemPlugins.set (itemId, plugin.choice);
         ++itemId;
     }
 
@@ -250,17 +295,20 @@ void PluginMenus::menuFinished (int result)
         installAndShow (&mainEditor, processor, processor.synthSlot, menuItemFiles[result], menuItemPlugins[result]);
     else if (result >= firstMidiItemId)
         installAndShow (&mainEditor, processor, processor.midiSlot, menuItemFiles[result], menuItemPlugins[result]);
-    else if (result == browseMidiVstId || result == browseMidiVst3Id || result == browseSynthVstId || result == browseSynthVst3Id)
+    else if (result == browseMidiVstId || result == browseMidiVst3Id || result == browseMidiLv2Id
+             || result == browseSynthVstId || result == browseSynthVst3Id || result == browseSynthLv2Id)
         browseForPlugin (result, mainEditor, processor);
 }
 
 void PluginMenus::browseForPlugin (int result, VelmarinAudioProcessorEditor& editor, VelmarinAudioProcessor& processor)
 {
-    const auto forSynth = result == browseSynthVstId || result == browseSynthVst3Id;
+    const auto forSynth = result == browseSynthVstId || result == browseSynthVst3Id || result == browseSynthLv2Id;
     const auto forVst3 = result == browseMidiVst3Id || result == browseSynthVst3Id;
+    const auto forLv2 = result == browseMidiLv2Id || result == browseSynthLv2Id;
 
     const auto folders = forVst3 ? getVst3Folders() : getVstFolders();
-    const auto initialFolder = folders.getNumPaths() > 0 ? folders[0] : juce::File();
+    const auto lv2Folders = Lv2Bundles::getSearchFolders();
+    const auto initialFolder = forLv2 ? lv2Folders.getFirst() : folders.getNumPaths() > 0 ? folders[0] : juce::File();
     const juce::String title = forSynth ? VELMARIN_TEXT ("Load Synth Plugin").toString()
                                         : VELMARIN_TEXT ("Load MIDI Plugin").toString();
     const juce::String pattern = forVst3 ? VELMARIN_TEXT ("*.vst3").toString()
@@ -271,9 +319,10 @@ void PluginMenus::browseForPlugin (int result, VelmarinAudioProcessorEditor& edi
     // The host may close the editor while the dialog's modal loop runs; the plug-in is still
     // loaded, only the editor's part is skipped then.
     const juce::Component::SafePointer<VelmarinAudioProcessorEditor> safeEditor (&editor);
-    juce::FileChooser chooser (title, initialFolder, pattern, true, false, nullptr);
+    juce::FileChooser chooser (title, initialFolder, forLv2 ? juce::String() : pattern, true, false, nullptr);
 
-    if (! chooser.browseForFileToOpen (nullptr))
+    // An LV2 plug-in comes as a bundle: a folder.
+    if (! (forLv2 ? chooser.browseForDirectory() : chooser.browseForFileToOpen (nullptr)))
         return;
 
     const auto path = chooser.getResult().getFullPathName();

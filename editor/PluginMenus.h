@@ -10,7 +10,8 @@ class VelmarinAudioProcessorEditor;
 struct HostedSlot;
 
 /** The menus of the empty columns' plug-in buttons: the known plug-ins installed in the standard
-    VST and VST3 folders, and Browse for any other file. The plug-in chosen is installed into the
+    VST and VST3 folders, the installed LV2 plug-ins that may fill the slot, and Browse for any
+    other file or LV2 bundle. The plug-in chosen is installed into the
     column's slot and its editor shown.
 
     A file that holds several plug-ins is listed as each plug-in in it that fits the slot, once a
@@ -67,8 +68,13 @@ private:
                                 const juce::String& path,
                                 const juce::String& pluginName = {});
 
+    /** The installed LV2 plug-ins (found where LV2 hosts look) that may fill the slot, numbered
+        from firstItemId, with their bundles and URIs kept under those ids.
+    */
+    void buildLv2Menu (juce::PopupMenu& menu, int firstItemId, bool forMidiSlot);
+
     /** Adds the file's item, or its fitting plug-ins' items, from itemId on; returns the next id. */
-    int addItemsOf (juce::PopupMenu& menu, int itemId, const juce::String& path);
+    int addItemsOf (juce::PopupMenu& menu, int itemId, const juce::String& path, bool forMidiSlot);
 
     //==============================================================================
     VelmarinAudioProcessorEditor& mainEditor;

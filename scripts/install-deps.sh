@@ -12,6 +12,7 @@ packages=(
     fonts-lobster fonts-dejavu-core
     xvfb xauth x11-apps imagemagick
     dpf-plugins-vst zam-plugins amsynth ardour
+    mda-lv2 x42-plugins synthv1-lv2
     valgrind strace python3
 )
 

@@ -4,25 +4,32 @@
 //
 //     velmarin-check <plug-in file> [synth|midi [<plug-in name>]]   (the report goes to descriptor 3)
 //
+// The file is a VST 2 plug-in, a VST3 bundle or an LV2 bundle's folder; an LV2 plug-in's URI
+// stands for the bundle that holds it. An LV2 plug-in is named by its URI.
+//
 // A file may hold several plug-ins. The check is about one of them: the one named, else the first
-// that fits the slot (the synth slot takes an instrument, the MIDI slot an instrument that
-// produces MIDI), else the first instrument, else the file's first plug-in, so that the loading's
-// refusal can say why none fits.
+// that fits the slot (the synth slot takes an instrument, the MIDI slot an instrument or an LV2
+// MIDI plug-in that produces MIDI), else the first that may fill the slot, else the file's first
+// plug-in, so that the loading's refusal can say why none fits.
 //
 // The report is lines of key=value, ended by a line "end"; without a plug-in in the file it is
 // the step line and that line alone. Each step begins with a line of its own, as it begins, so
 // that the time limit applies to each (PluginCheckProcess):
 //     step=open                   the file is opened and its plug-ins described
-//     plugin=<instrument 0|1> <name>, one line for each plug-in in the file, in the file's order
+//     plugin=<synth slot 0|1><MIDI slot 0|1>\t<how a project names it>\t<name>, one line for each
+//                 plug-in in the file, in the file's order: whether it may fill each slot as far
+//                 as its description tells, and what names it (an LV2 plug-in's URI, else its name)
 //     description=<the chosen plug-in's PluginDescription as one line of XML>; none when the file
 //                 holds no plug-in of the name asked for
-//     name=, format=, instrument=0|1
+//     name=, format=, instrument=0|1, midiPlugin=0|1 (an LV2 plug-in of the MIDI-plug-in class)
 //     step=create                 a plug-in is created (for the MIDI slot, each instrument tried)
 //     midiOutput=0|1, inputs=<channels>, outputs=<channels>
 //     error=<the format's own text when it described the plug-in but could not create it>
 
+#include "chain/Lv2Bundles.h"
 #include "chain/PluginCheckProcess.h"
 #include "chain/PluginCheckRules.h"
+#include "chain/PluginFit.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -112,14 +119,41 @@ namespace
              + "outputs=" + juce::String (channelsOf (instance.getBus (false, 0))) + "\n";
     }
 
+    // VST 2 and VST3 files as always; a folder that is no VST3 bundle, and a URI, are LV2. The
+    // LV2 hosting reads every installed bundle's data files when it starts, so it is made only
+    // for those.
+    std::vector<std::unique_ptr<juce::AudioPluginFormat>> formatsFor (const juce::String& path)
+    {
+        std::vector<std::unique_ptr<juce::AudioPluginFormat>> formats;
+        const auto isUri = velmarin::Lv2Bundles::isPluginUri (path);
+        const juce::File file (isUri ? juce::String() : path);
+
+        if (! isUri)
+        {
+            formats.push_back (std::make_unique<juce::VSTPluginFormat>());
+            formats.push_back (std::make_unique<juce::VST3PluginFormat>());
+        }
+
+        if (isUri || (file.isDirectory() && ! file.hasFileExtension ("vst3")))
+        {
+            auto lv2 = std::make_unique<juce::LV2PluginFormat>();
+
+            // A URI is found where LV2 hosts look, LV2_PATH first: looking loads the bundles.
+            if (isUri)
+                velmarin::Lv2Bundles::findBundleOf (*lv2, path);
+
+            formats.push_back (std::move (lv2));
+        }
+
+        return formats;
+    }
+
     [[noreturn]] void check (const juce::String& path, bool forMidiSlot, const juce::String& nameAsked)
     {
         beginStep ("open");
 
         juce::KnownPluginList knownPlugins;
-        std::vector<std::unique_ptr<juce::AudioPluginFormat>> formats;
-        formats.push_back (std::make_unique<juce::VSTPluginFormat>());
-        formats.push_back (std::make_unique<juce::VST3PluginFormat>());
+        const auto formats = formatsFor (path);
         juce::OwnedArray<juce::PluginDescription> found;
 
         for (auto& format : formats)
@@ -130,8 +164,10 @@ namespace
 
         juce::String listed;
 
+        // Each plug-in: whether it may fill the synth slot, the MIDI slot, how a project names it, its name.
         for (const auto* plugin : found)
-            listed << "plugin=" << (plugin->isInstrument ? 1 : 0) << " " << oneLine (plugin->name) << "\n";
+            listed << "plugin=" << (velmarin::PluginFit::mayFill (*plugin, false) ? 1 : 0) << (velmarin::PluginFit::mayFill (*plugin, true) ? 1 : 0)
+                   << "\t" << oneLine (velmarin::PluginFit::choiceOf (*plugin)) << "\t" << oneLine (plugin->name) << "\n";
 
         write (listed);
 
@@ -140,7 +176,7 @@ namespace
         if (nameAsked.isNotEmpty())
         {
             for (const auto* plugin : found)
-                if (plugin->name == nameAsked)
+                if (velmarin::PluginFit::choiceOf (*plugin) == nameAsked)
                     chosen = plugin;
 
             if (chosen == nullptr)
@@ -163,7 +199,7 @@ namespace
         {
             for (const auto* plugin : found)
             {
-                if (! plugin->isInstrument)
+                if (! velmarin::PluginFit::mayFill (*plugin, forMidiSlot))
                     continue;
 
                 if (chosen == nullptr)
@@ -172,7 +208,7 @@ namespace
                 if (! forMidiSlot)
                     break;
 
-                // Whether an instrument produces MIDI shows only once it exists.
+                // Whether a plug-in produces MIDI shows only once it exists.
                 auto* format = formatOf (*plugin);
 
                 if (format == nullptr)
@@ -200,7 +236,8 @@ namespace
         described << "description=" << description.createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) << "\n"
                   << "name=" << oneLine (description.name) << "\n"
                   << "format=" << description.pluginFormatName << "\n"
-                  << "instrument=" << (description.isInstrument ? 1 : 0) << "\n";
+                  << "instrument=" << (description.isInstrument ? 1 : 0) << "\n"
+                  << "midiPlugin=" << (velmarin::PluginFit::isMidiPlugin (description) ? 1 : 0) << "\n";
         write (described);
 
         if (chosenCreation)

@@ -171,7 +171,16 @@ INSTANTIATE_TEST_SUITE_P (Rows, PluginLoadFailures, ::testing::Values (
     LoadFailureCase { "namedEffectOfTheFile", Slot::synth, [] { return LoadingFixture::vst3 ("Collection"); },
                       LoadFailureMessages::notAnInstrument, "Collection Effect" },
     LoadFailureCase { "namedSynthOfTheFileInMidiSlot", Slot::midi, [] { return LoadingFixture::vst3 ("Collection"); },
-                      LoadFailureMessages::noMidiOutput, "Collection Synth" }),
+                      LoadFailureMessages::noMidiOutput, "Collection Synth" },
+    // LV2 plug-ins of Debian's, by URI: each in the slot it does not fit.
+    LoadFailureCase { "lv2SynthInMidiSlot", Slot::midi, [] { return juce::String ("http://drobilla.net/plugins/mda/EPiano"); },
+                      LoadFailureMessages::noMidiOutput },
+    LoadFailureCase { "lv2MidiFilterInSynthSlot", Slot::synth, [] { return juce::String ("http://gareus.org/oss/lv2/midifilter#midichord"); },
+                      LoadFailureMessages::notAnInstrument },
+    LoadFailureCase { "lv2EffectInSynthSlot", Slot::synth, [] { return juce::String ("http://drobilla.net/plugins/mda/Delay"); },
+                      LoadFailureMessages::notAnInstrument },
+    LoadFailureCase { "lv2UnknownUri", Slot::synth, [] { return juce::String ("urn:velmarin:test:no-such-plugin"); },
+                      [] { return juce::String ("Unable to initiate plug-in"); } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // A project that names a plug-in which does not load: one that may come back (the file absent or

@@ -215,18 +215,22 @@ TEST_P (ShownPluginMenu, OffersTheMatchingPluginsThenTheBrowseItems)
     EXPECT_EQ (listed, expected);
     ASSERT_GE (texts.size(), 2);
 
-    if (texts.size() > 2)
-        EXPECT_TRUE (texts[texts.size() - 3].isEmpty()) << "no separator before the browse items";
+    ASSERT_GE (texts.size(), 4);
+    EXPECT_TRUE (texts[texts.size() - 4].isEmpty()) << "no separator before the browse items";
     EXPECT_EQ (fixture.button (param.button).getState(), juce::Button::buttonNormal);
 }
 
+// Debian's LV2 instruments (mda-lv2, synthv1-lv2) and MIDI filters (x42-plugins) are installed,
+// so each menu has its submenu of LV2 plug-ins.
 INSTANTIATE_TEST_SUITE_P (Rows, ShownPluginMenu, ::testing::Values (
     ShownMenuCase { "synthMenuWithoutMatches", Child::synthPluginButton, { "Cthulhu.vst3", "Unknown.vst3" },
-                    { "Browse for a VST plug-in...", "Browse for a VST3 plug-in..." } },
+                    { "LV2 plug-ins", "Browse for a VST plug-in...", "Browse for a VST3 plug-in...", "Browse for an LV2 bundle..." } },
     ShownMenuCase { "synthMenu", Child::synthPluginButton, { "Kontakt 7.vst3", "FabFilter One.vst3", "SynthMaster2.vst3" },
-                    { "FabFilter One", "Kontakt 7", "SynthMaster2", "Browse for a VST plug-in...", "Browse for a VST3 plug-in..." } },
+                    { "FabFilter One", "Kontakt 7", "SynthMaster2", "LV2 plug-ins", "Browse for a VST plug-in...",
+                      "Browse for a VST3 plug-in...", "Browse for an LV2 bundle..." } },
     ShownMenuCase { "midiMenu", Child::midiPluginButton, { "Cthulhu.vst3", "Kontakt.vst3" },
-                    { "Cthulhu", "Browse for a VST plug-in...", "Browse for a VST3 plug-in..." } }),
+                    { "Cthulhu", "LV2 plug-ins", "Browse for a VST plug-in...", "Browse for a VST3 plug-in...",
+                      "Browse for an LV2 bundle..." } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
@@ -364,6 +368,40 @@ TEST (PluginMenu, EveryShippedKnownNameCanMatch)
     EXPECT_EQ (editor.getKnownSynthPlugins()[9], "FabFilter One");
     EXPECT_EQ (editor.getKnownSynthPlugins()[14], "Kontakt");
     EXPECT_EQ (editor.getKnownSynthPlugins()[34], "SynthMaster2");
+}
+
+// The LV2 submenus list the installed instruments for the synth and the MIDI plug-ins for the
+// MIDI plug-in, and one picked fills its slot, named by its bundle and URI: Debian's mda ePiano
+// as the synth, x42's MIDI Chord as the MIDI plug-in, each absent from the other slot's menu.
+TEST (PluginMenu, Lv2PluginsFillTheSlotTheyFit)
+{
+    EditorFixture fixture;
+    auto& editor = fixture.openEditor();
+    openAndDismissMenu (fixture.button (Child::synthPluginButton));
+    openAndDismissMenu (fixture.button (Child::midiPluginButton));
+
+    const auto findItem = [&] (const juce::String& uri, int first)
+    {
+        for (juce::HashMap<int, juce::String>::Iterator it (editor.getMenuItemPlugins()); it.next();)
+            if (it.getValue() == uri && it.getKey() >= first && it.getKey() < first + 1000)
+                return it.getKey();
+
+        return 0;
+    };
+
+    const juce::String piano ("http://drobilla.net/plugins/mda/EPiano"), chord ("http://gareus.org/oss/lv2/midifilter#midichord");
+    EXPECT_EQ (findItem (piano, 1000), 0) << "the MIDI menu offers LV2 MIDI plug-ins";
+    EXPECT_EQ (findItem (chord, 2000), 0) << "a MIDI filter is no synth";
+    ASSERT_NE (findItem (piano, 2000), 0);
+    ASSERT_NE (findItem (chord, 1000), 0);
+
+    VelmarinAudioProcessorEditor::pluginMenuFinished (findItem (piano, 2000), &editor);
+    VelmarinAudioProcessorEditor::pluginMenuFinished (findItem (chord, 1000), &editor);
+
+    EXPECT_EQ (fixture.processor->synthSlot.pluginPath, "/usr/lib/lv2/mda.lv2");
+    EXPECT_EQ (fixture.processor->synthSlot.pluginName, piano);
+    EXPECT_EQ (fixture.processor->midiSlot.pluginName, chord);
+    EXPECT_TRUE (fixture.alerts.empty());
 }
 
 } // namespace velmarin::test

@@ -462,6 +462,38 @@ TEST_F (ToolTest, ChoosesPluginsOfAFileByName)
                             + " (Collection Pad) did not load: the file holds no plug-in named \"Collection Pad\"\n");
 }
 
+// LV2 plug-ins of Debian's by URI: an x42 MIDI filter into an mda synth plays, and the project
+// names each by its bundle and URI; --info on a bundle lists what each plug-in fits.
+TEST_F (ToolTest, PlaysLv2PluginsByUri)
+{
+    const std::string chord = "http://gareus.org/oss/lv2/midifilter#midichord";
+    const std::string piano = "http://drobilla.net/plugins/mda/EPiano";
+    const auto statePath = folder / "lv2.state";
+    const auto wavPath = folder / "lv2.wav";
+    const auto run = runTool (folder, { "--plugin", VELMARIN_BUNDLE, "--midi", chord, "--synth", piano, "--seconds", "2",
+                                        "--save-state", statePath.string(), "--out", wavPath.string() });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    const host::ChainStateBlock saved (readBytes (statePath));
+    EXPECT_EQ (saved.getAttribute ("MidiFile"), "/usr/lib/lv2/midifilter.lv2");
+    EXPECT_EQ (saved.getAttribute ("MidiPlugin"), chord);
+    EXPECT_EQ (saved.getAttribute ("SynthPlugin"), piano);
+
+    Wav wav;
+    ASSERT_TRUE (readWav (wavPath, wav));
+    EXPECT_GT (*std::max_element (wav.left.begin(), wav.left.end()), 0.01f);
+
+    const auto wrongSlot = runTool (folder, { "--plugin", VELMARIN_BUNDLE, "--midi", piano, "--synth", piano, "--list-parameters" });
+    EXPECT_EQ (wrongSlot.exitCode, 1);
+    EXPECT_EQ (wrongSlot.err, "velmarin-host: the MIDI plug-in " + piano
+                              + " did not load: it sends no MIDI, so it cannot drive the synth (try it as the synth)\n");
+
+    const auto info = runTool (folder, { "--plugin", VELMARIN_BUNDLE, "--info", "/usr/lib/lv2/mda.lv2" });
+    ASSERT_EQ (info.exitCode, 0) << info.err;
+    EXPECT_NE (info.out.find ("Plug-in:      MDA ePiano <" + piano + ">: fits the synth slot\n"), std::string::npos) << info.out;
+    EXPECT_NE (info.out.find ("<http://drobilla.net/plugins/mda/Delay>: fits neither slot"), std::string::npos) << info.out;
+}
+
 TEST_F (ToolTest, SavedStateReopensTheSameChain)
 {
     const auto statePath = folder / "chain.vstpreset";

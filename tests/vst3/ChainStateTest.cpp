@@ -1675,4 +1675,67 @@ TEST (PluginChoice, AFileThatHoldsOnePluginIsNotNamed)
     EXPECT_EQ (saved.find ("Plugin=\""), std::string::npos);
 }
 
+//==============================================================================
+// LV2 plug-ins as Debian 12 installs them: a MIDI filter from a bundle of 34, driving synths. A
+// project may name an LV2 plug-in by its URI alone; it is saved as its bundle and its URI.
+struct Lv2ChainCase
+{
+    const char* name;
+    std::string midiUri, midiBundle, synthUri, synthBundle;
+};
+
+const Lv2ChainCase lv2ChainCases[] {
+    { "ChordIntoEPiano", "http://gareus.org/oss/lv2/midifilter#midichord", "/usr/lib/lv2/midifilter.lv2",
+      "http://drobilla.net/plugins/mda/EPiano", "/usr/lib/lv2/mda.lv2" },
+    { "ChordIntoSynthv1", "http://gareus.org/oss/lv2/midifilter#midichord", "/usr/lib/lv2/midifilter.lv2",
+      "http://synthv1.sourceforge.net/lv2", "/usr/lib/lv2/synthv1.lv2" },
+};
+
+class Lv2Chain : public ::testing::TestWithParam<Lv2ChainCase> {};
+
+TEST_P (Lv2Chain, PlaysInTimeAndKeepsItsStateThroughSaveAndReopen)
+{
+    const auto& row = GetParam();
+    auto first = Instance::open();
+    ASSERT_TRUE (first.setState (frame (chainDocument (row.midiUri, row.synthUri))));
+    const auto saved = documentOf (first.getState());
+    EXPECT_EQ (attribute (saved, "MidiFile"), row.midiBundle);
+    EXPECT_EQ (attribute (saved, "MidiPlugin"), row.midiUri);
+    EXPECT_EQ (attribute (saved, "SynthFile"), row.synthBundle);
+    EXPECT_EQ (attribute (saved, "SynthPlugin"), row.synthUri);
+    ASSERT_NE (attribute (saved, "SynthData"), "(missing)");
+
+    auto reopened = Instance::open();
+    ASSERT_TRUE (reopened.setState (frame (saved)));
+    EXPECT_EQ (documentOf (reopened.getState()), saved);
+    EXPECT_GT (reopened.parameters().size(), 10u) << "both plug-ins' control ports are published";
+
+    // A note 100 samples into the first block: nothing sounds before it, the chain sounds after.
+    std::vector<float> left (256), right (256);
+    const float* inputs[] = { left.data(), right.data() };
+    float* outputs[] = { left.data(), right.data() };
+    EventList events (4);
+    events.addNoteOn (100, 0, 60, 0.8f);
+    float peak = 0.0f;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        ASSERT_EQ (reopened.plugin->process (inputs, 2, outputs, 2, 256, block == 0 ? &events : nullptr), kResultOk);
+
+        if (block == 0)
+            EXPECT_EQ (*std::max_element (left.begin(), left.begin() + 100, [] (float a, float b) { return std::abs (a) < std::abs (b); }), 0.0f)
+                << "sound before the note";
+
+        for (auto sample : left)
+            peak = std::max (peak, std::abs (sample));
+    }
+
+    EXPECT_GT (peak, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P (DebianPlugins, Lv2Chain, ::testing::ValuesIn (lv2ChainCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 } // namespace velmarin::test

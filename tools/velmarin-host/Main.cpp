@@ -45,6 +45,10 @@ namespace
     // is opened from anywhere, so only absolute paths go into the chain.
     std::string absolutePath (const std::string& path)
     {
+        // An LV2 plug-in's URI names it wherever it is installed.
+        if (SlotPluginCheck::isPluginUri (path))
+            return path;
+
         auto result = std::filesystem::absolute (path).lexically_normal();
 
         if (! result.has_filename() && result.has_relative_path())
@@ -113,8 +117,10 @@ namespace
         {
             std::cout << "Plug-in:      " << plugin.name << ": ";
 
-            if (plugin.fitsMidiSlot)
+            if (plugin.fitsMidiSlot && plugin.fitsSynthSlot)
                 std::cout << "fits the MIDI slot and the synth slot\n";
+            else if (plugin.fitsMidiSlot)
+                std::cout << "fits the MIDI slot\n";
             else if (plugin.fitsSynthSlot)
                 std::cout << "fits the synth slot\n";
             else

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 namespace velmarin::host
 {
@@ -112,9 +113,10 @@ namespace
 
     // Only what would take the host down stops here; everything else the checks below say as
     // Velmarin's own loading does.
-    std::optional<Problem> runChecker (const std::string& path, const std::string& checker, Slot slot, const std::string& pluginName)
+    std::optional<Problem> runChecker (const std::string& path, const std::string& checker, Slot slot, const std::string& pluginName,
+                                       std::string* report = nullptr)
     {
-        const auto absolute = std::filesystem::absolute (path).lexically_normal().string();
+        const auto absolute = SlotPluginCheck::isPluginUri (path) ? path : std::filesystem::absolute (path).lexically_normal().string();
         std::vector<std::string> choice { slot == Slot::midi ? "midi" : "synth" };
 
         if (! pluginName.empty())
@@ -123,10 +125,56 @@ namespace
         const auto result = PluginCheckProcess::run (checker, absolute, PluginCheckRules::timeLimitSeconds * 1000, choice);
         const auto verdict = PluginCheckRules::judge (result);
 
+        if (report != nullptr)
+            *report = result.report;
+
         if (verdict == PluginCheckRules::Verdict::reported)
             return std::nullopt;
 
         return unavailable (PluginCheckRules::explain (verdict, result.status, checker, CheckerWords()));
+    }
+
+    // The value of the report's first line key=..., or nothing.
+    std::optional<std::string> reportValue (const std::string& report, const std::string& key)
+    {
+        const auto text = "\n" + report;
+        const auto start = text.find ("\n" + key + "=");
+
+        if (start == std::string::npos)
+            return std::nullopt;
+
+        const auto valueStart = start + key.size() + 2;
+        return text.substr (valueStart, text.find ('\n', valueStart) - valueStart);
+    }
+
+    // An LV2 plug-in is never opened in this process: what the checker reported decides, as it
+    // does for Velmarin.
+    std::optional<Problem> checkLv2 (const std::string& report, Slot slot, const std::string& pluginName)
+    {
+        if (! reportValue (report, "description").has_value())
+        {
+            if (! pluginName.empty() && reportValue (report, "plugin").has_value())
+                return unavailable ("the bundle holds no plug-in " + pluginName);
+
+            return unavailable ("no LV2 plug-in Velmarin can read");
+        }
+
+        if (equalsIgnoringCase (reportValue (report, "name").value_or (""), "Velmarin"))
+            return reservedName();
+
+        const auto isInstrument = reportValue (report, "instrument") == "1";
+        const auto isMidiPlugin = reportValue (report, "midiPlugin") == "1";
+
+        if (! isInstrument && ! (slot == Slot::midi && isMidiPlugin))
+            return notAnInstrument (isMidiPlugin ? "an LV2 MIDI plug-in, which only the MIDI slot takes" : "an LV2 plug-in of another class");
+
+        if (const auto error = reportValue (report, "error"))
+            return unavailable ("it could not be started (" + *error + ")");
+
+        if (slot == Slot::midi && reportValue (report, "midiOutput") != "1")
+            return noMidiOutput();
+
+        return std::nullopt;
     }
 
     bool isInstrument (const Vst3Module::ClassInfo& info)
@@ -225,15 +273,20 @@ std::optional<SlotPluginCheck::Problem> SlotPluginCheck::findProblem (const std:
 {
     std::error_code error;
 
-    if (! std::filesystem::exists (path, error))
+    if (! isPluginUri (path) && ! std::filesystem::exists (path, error))
         return unavailable ("not found");
 
-    if (auto problem = runChecker (path, checker, slot, pluginName))
+    std::string report;
+
+    if (auto problem = runChecker (path, checker, slot, pluginName, &report))
         return problem;
 
     // Velmarin tries its VST 2 hosting first, then its VST3 hosting; each takes only the files
-    // whose names end as its format's do.
+    // whose names end as its format's do. A URI, or a folder that is no VST3 bundle, is LV2.
     const auto extension = std::filesystem::path (path).extension().string();
+
+    if (isPluginUri (path) || (std::filesystem::is_directory (path, error) && ! equalsIgnoringCase (extension, ".vst3")))
+        return checkLv2 (report, slot, pluginName);
 
     if (equalsIgnoringCase (extension, ".so"))
         return checkVst2 (path, slot);
@@ -241,7 +294,17 @@ std::optional<SlotPluginCheck::Problem> SlotPluginCheck::findProblem (const std:
     if (equalsIgnoringCase (extension, ".vst3"))
         return checkVst3 (path, slot, pluginName);
 
-    return unavailable ("neither a VST 2 plug-in (.so) nor a VST3 bundle (.vst3), the formats Velmarin reads");
+    return unavailable ("neither a VST 2 plug-in (.so), a VST3 bundle (.vst3) nor an LV2 bundle or URI, the formats Velmarin reads");
+}
+
+bool SlotPluginCheck::isPluginUri (const std::string& text)
+{
+    // A scheme, then a colon ("http://...", "urn:..."); paths start with a slash or a dot.
+    const auto colon = text.find (':');
+
+    return colon != std::string::npos && colon > 0 && std::isalpha ((unsigned char) text[0])
+        && std::all_of (text.begin(), text.begin() + (std::ptrdiff_t) colon,
+                        [] (char c) { return std::isalnum ((unsigned char) c) || c == '+' || c == '-' || c == '.'; });
 }
 
 std::optional<SlotPluginCheck::Problem> SlotPluginCheck::listPlugins (const std::string& path, const std::string& checker,
@@ -253,10 +316,37 @@ std::optional<SlotPluginCheck::Problem> SlotPluginCheck::listPlugins (const std:
     if (! std::filesystem::exists (path, error))
         return unavailable ("not found");
 
-    if (auto problem = runChecker (path, checker, Slot::synth, {}))
+    std::string report;
+
+    if (auto problem = runChecker (path, checker, Slot::synth, {}, &report))
         return problem;
 
     const auto extension = std::filesystem::path (path).extension().string();
+
+    // An LV2 bundle: the checker's list, with the slots each may fill as its description tells.
+    if (std::filesystem::is_directory (path, error) && ! equalsIgnoringCase (extension, ".vst3"))
+    {
+        std::istringstream lines (report);
+
+        for (std::string line; std::getline (lines, line);)
+        {
+            if (line.rfind ("plugin=", 0) != 0)
+                continue;
+
+            const auto fields = line.substr (7);
+            const auto firstTab = fields.find ('\t');
+            const auto secondTab = fields.find ('\t', firstTab + 1);
+
+            if (firstTab != 2 || secondTab == std::string::npos)
+                continue;
+
+            listed.push_back ({ fields.substr (secondTab + 1) + " <" + fields.substr (firstTab + 1, secondTab - firstTab - 1) + ">",
+                                fields[0] == '1', fields[1] == '1',
+                                fields[0] == '1' || fields[1] == '1' ? std::string() : "not an instrument or a MIDI plug-in" });
+        }
+
+        return std::nullopt;
+    }
 
     if (equalsIgnoringCase (extension, ".so"))
     {

@@ -45,6 +45,9 @@ public:
     static std::optional<Problem> findProblem (const std::string& path, Slot slot, const std::string& checker,
                                                const std::string& pluginName = {});
 
+    /** Whether the text names an LV2 plug-in by its URI rather than a file by its path. */
+    static bool isPluginUri (const std::string& text);
+
     /** One plug-in of a file and the slots it fits. */
     struct Listed
     {
