@@ -180,7 +180,11 @@ INSTANTIATE_TEST_SUITE_P (Rows, PluginLoadFailures, ::testing::Values (
     LoadFailureCase { "lv2EffectInSynthSlot", Slot::synth, [] { return juce::String ("http://drobilla.net/plugins/mda/Delay"); },
                       LoadFailureMessages::notAnInstrument },
     LoadFailureCase { "lv2UnknownUri", Slot::synth, [] { return juce::String ("urn:velmarin:test:no-such-plugin"); },
-                      [] { return juce::String ("Unable to initiate plug-in"); } }),
+                      [] { return juce::String ("Unable to initiate plug-in"); } },
+    // Ours: an LV2 instrument whose description requires a feature no host provides. The LV2
+    // hosting's own words name the feature.
+    LoadFailureCase { "lv2NeedsAMissingFeature", Slot::synth, [] { return LoadingFixture::lv2 ("NeedsMissingFeatureLv2"); },
+                      [] { return juce::String ("plugin requires missing features: urn:velmarin:fixture:a-feature-no-host-provides"); } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // A project that names a plug-in which does not load: one that may come back (the file absent or

@@ -47,6 +47,7 @@ inline std::vector<BadPluginFile> badPluginFiles()
         { "crashingWhenCreated", [] (const std::filesystem::path&) { return std::string (VELMARIN_PLUGINS_DIR "/vst3/CrashesWhenCreated.vst3"); }, Fate::crashes },
         { "hangingWhenCreated", [] (const std::filesystem::path&) { return std::string (VELMARIN_PLUGINS_DIR "/vst3/HangsWhenCreated.vst3"); }, Fate::hangs },
         { "exitingWhenCreated", [] (const std::filesystem::path&) { return std::string (VELMARIN_PLUGINS_DIR "/vst3/ExitsWhenCreated.vst3"); }, Fate::exits },
+        { "lv2CrashingWhenCreated", [] (const std::filesystem::path&) { return std::string (VELMARIN_PLUGINS_DIR "/lv2/CrashesWhenCreatedLv2.lv2"); }, Fate::crashes },
     };
 }
 

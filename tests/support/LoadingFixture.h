@@ -31,6 +31,7 @@ struct LoadingFixture
 
     static juce::String vst3 (const juce::String& name)   { return juce::String (VELMARIN_PLUGINS_DIR) + "/vst3/" + name + ".vst3"; }
     static juce::String vst2 (const juce::String& name)   { return juce::String (VELMARIN_PLUGINS_DIR) + "/vst/" + name + ".so"; }
+    static juce::String lv2 (const juce::String& name)    { return juce::String (VELMARIN_PLUGINS_DIR) + "/lv2/" + name + ".lv2"; }
 
     std::vector<Alert> alerts, notices;
     std::unique_ptr<VelmarinAudioProcessor> processor = std::make_unique<VelmarinAudioProcessor>();
