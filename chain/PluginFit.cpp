@@ -17,8 +17,10 @@ bool PluginFit::isLv2 (const juce::PluginDescription& description)
 
 bool PluginFit::isMidiPlugin (const juce::PluginDescription& description)
 {
-    // The LV2 hosting names a plug-in's category after its class's label.
-    return isLv2 (description) && description.category == VELMARIN_TEXT ("MIDI Plugin").toString();
+    // The LV2 hosting names a plug-in's category after its class's label, which the installed LV2
+    // core gives as "MIDI" and the one the hosting carries as "MIDI Plugin".
+    return isLv2 (description)
+        && (description.category == VELMARIN_TEXT ("MIDI Plugin").toString() || description.category == VELMARIN_TEXT ("MIDI").toString());
 }
 
 juce::String PluginFit::choiceOf (const juce::PluginDescription& description)

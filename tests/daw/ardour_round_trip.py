@@ -63,6 +63,9 @@ CHOSEN_SYNTH = "Collection Synth"
 
 # A real synth of which the broken case keeps only the first 64 KiB, and the cases that are silent.
 DEBIAN_SYNTH = "/usr/lib/vst/Nekobi-vst.so"
+# An LV2 chain as Debian 12 installs it: x42's chord generator into mda's electric piano.
+LV2_MIDI_FILTER = "http://gareus.org/oss/lv2/midifilter#midichord"
+LV2_SYNTH = "http://drobilla.net/plugins/mda/EPiano"
 SILENT_CASES = ("empty", "truncatedSynth")
 
 
@@ -73,11 +76,11 @@ class RoundTripFailure(Exception):
 def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--case", required=True, choices=["vst3", "vst2", "empty", "vst3Slots", "vst3SlotsOff", "chosenSynth",
-                                                               "truncatedSynth"],
+                                                               "truncatedSynth", "lv2Chain"],
                         help="the example chain in VST3 form, in VST 2 form, no chain (all three without a "
                              "settings file), or the example chain in VST3 form with 128 automation slots set "
                              "or with slots set off, or the VST3 arpeggiator with a truncated copy of a "
-                             "Debian synth")
+                             "Debian synth, or a chain of two Debian LV2 plug-ins")
     parser.add_argument("--ardour-lua", required=True)
     parser.add_argument("--vst3-scanner", required=True)
     parser.add_argument("--session-script", required=True)
@@ -310,6 +313,13 @@ def round_trip(arguments, work):
         if arguments.case == "truncatedSynth":
             given = with_synth_file(given, str(truncated_copy(DEBIAN_SYNTH, work / "broken")))
         put_state_into_session(session_file, plugin_name, class_id, given)
+    elif arguments.case == "lv2Chain":
+        state_file = work / "chain.state"
+        run([arguments.host_tool, "--plugin", bundle, "--midi", LV2_MIDI_FILTER, "--synth", LV2_SYNTH,
+             "--save-state", str(state_file)],
+            work / "save-state.log", environment, "velmarin-host --save-state")
+        given = state_file.read_bytes()
+        put_state_into_session(session_file, plugin_name, class_id, given)
     elif arguments.case == "vst2":
         plugins = Path(arguments.plugins_dir) / "vst"
         for plugin in ("ExampleArpeggiator.so", "ExampleSynth.so"):
@@ -329,6 +339,10 @@ def round_trip(arguments, work):
         raise RoundTripFailure(f"Velmarin's saved state in {session_file} does not name the VST 2 synth")
     if arguments.case == "chosenSynth" and f'SynthPlugin="{CHOSEN_SYNTH}"'.encode("utf-8") not in saved:
         raise RoundTripFailure(f"Velmarin's saved state in {session_file} does not name the synth chosen from its file")
+
+    if arguments.case == "lv2Chain" and not all(f'Plugin="{uri}"'.encode("utf-8") in saved
+                                                for uri in (LV2_MIDI_FILTER, LV2_SYNTH)):
+        raise RoundTripFailure(f"Velmarin's saved state in {session_file} does not name both LV2 plug-ins by their URIs")
 
     played, play_log = ardour("play")
     peak = float(single_result(played, "master-peak-dbfs", play_log))
@@ -477,6 +491,7 @@ def describe_case(case):
             "vst3Slots": "the example chain in VST3 form, 128 automation slots set",
             "vst3SlotsOff": "the example chain in VST3 form, automation slots set off",
             "chosenSynth": f"the VST3 arpeggiator with the synth \"{CHOSEN_SYNTH}\" chosen from a file of three plug-ins",
+            "lv2Chain": "Debian's LV2 chord generator into Debian's LV2 electric piano, no settings file",
             "truncatedSynth": "the VST3 arpeggiator with a truncated copy of a Debian synth, no settings file"}[case]
 
 

@@ -48,8 +48,10 @@ struct EditorFixture : public LoadingFixture
 
     void closeEditor()                              { editor.reset(); }
 
-    void loadMidi (const juce::String& name)        { processor->installPlugin (processor->midiSlot, vst3 (name)); }
-    void loadSynth (const juce::String& name)       { processor->installPlugin (processor->synthSlot, vst3 (name)); }
+    // One of our VST3 plug-ins by name, or an LV2 plug-in by its URI.
+    void loadMidi (const juce::String& name)        { processor->installPlugin (processor->midiSlot, pathOf (name)); }
+    void loadSynth (const juce::String& name)       { processor->installPlugin (processor->synthSlot, pathOf (name)); }
+    static juce::String pathOf (const juce::String& name)   { return name.containsChar (':') ? name : vst3 (name); }
 
     juce::Component& child (Child which)            { return *editor->getChildComponent ((int) which); }
     juce::Button& button (Child which)              { return dynamic_cast<juce::Button&> (child (which)); }

@@ -109,7 +109,9 @@ TEST_P (GenericEditorColumn, ShowsAControlForEveryOfferedParameter)
 INSTANTIATE_TEST_SUITE_P (Rows, GenericEditorColumn, ::testing::Values (
     // A few parameters take the room of an empty column.
     ColumnCase { "fewParametersInTheSynthColumn", "NoEditorSynth", false, 4, { 0, 50, 480, 400 }, { 480, 450 } },
-    ColumnCase { "manyParametersScroll", "ThousandParameters", true, 1000, { 0, 50, 480, 600 }, { 480, 650 } }),
+    ColumnCase { "manyParametersScroll", "ThousandParameters", true, 1000, { 0, 50, 480, 600 }, { 480, 650 } },
+    // Debian's LV2 electric piano brings no editor at all.
+    ColumnCase { "lv2SynthWithoutAnEditor", "http://drobilla.net/plugins/mda/EPiano", false, 12, { 0, 50, 480, 410 }, { 480, 460 } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // The VST3 client of this synth adds parameters for MIDI controllers that it keeps from hosts;

@@ -306,7 +306,7 @@ TEST (PluginMenu, ResultsThatNameNoPluginChangeNothing)
     auto& editor = fixture.openEditor();
     openAndDismissMenu (fixture.button (Child::midiPluginButton));
 
-    for (auto result : { 0, 1, 6, 16, 999, 1999, 2999 })
+    for (auto result : { 0, 1, 6, 17, 999, 1999, 2999 })
     {
         VelmarinAudioProcessorEditor::pluginMenuFinished (result, &editor);
 

@@ -490,7 +490,9 @@ TEST_F (ToolTest, PlaysLv2PluginsByUri)
 
     const auto info = runTool (folder, { "--plugin", VELMARIN_BUNDLE, "--info", "/usr/lib/lv2/mda.lv2" });
     ASSERT_EQ (info.exitCode, 0) << info.err;
-    EXPECT_NE (info.out.find ("Plug-in:      MDA ePiano <" + piano + ">: fits the synth slot\n"), std::string::npos) << info.out;
+    // An LV2 instrument may fill the MIDI slot as far as its description tells; whether it sends
+    // MIDI shows when it is loaded, as the refusal above does.
+    EXPECT_NE (info.out.find ("Plug-in:      MDA ePiano <" + piano + ">: fits the MIDI slot and the synth slot\n"), std::string::npos) << info.out;
     EXPECT_NE (info.out.find ("<http://drobilla.net/plugins/mda/Delay>: fits neither slot"), std::string::npos) << info.out;
 }
 
