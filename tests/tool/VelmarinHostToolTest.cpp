@@ -496,6 +496,61 @@ TEST_F (ToolTest, PlaysLv2PluginsByUri)
     EXPECT_NE (info.out.find ("<http://drobilla.net/plugins/mda/Delay>: fits neither slot"), std::string::npos) << info.out;
 }
 
+// The installed plug-ins, each format's folders given as other hosts take them: ours and Debian's
+// of every format, in the slots they fit, with what to give --midi or --synth; a file that
+// crashes the checker is named, and nothing of it enters the tool.
+TEST_F (ToolTest, ListsTheInstalledPluginsThatFitEachSlot)
+{
+    const auto vst3Folder = folder / "vst3", vstFolder = folder / "vst", lv2Folder = folder / "lv2";
+
+    for (const auto& made : { vst3Folder, vstFolder, lv2Folder })
+        fs::create_directories (made);
+
+    for (const auto* name : { "ExampleArpeggiator", "Collection", "NotAnInstrument", "CrashesWhenCreated" })
+        fs::create_directory_symlink (vst3 (name), vst3Folder / (std::string (name) + ".vst3"));
+
+    fs::create_symlink ("/usr/lib/vst/Kars-vst.so", vstFolder / "Kars-vst.so");
+    fs::create_directory_symlink ("/usr/lib/lv2/midifilter.lv2", lv2Folder / "midifilter.lv2");
+    fs::create_directory_symlink ("/usr/lib/lv2/mda.lv2", lv2Folder / "mda.lv2");
+
+    const ScopedEnvironmentVariable cache ("XDG_CACHE_HOME", (folder / "cache").string());
+    const ScopedEnvironmentVariable vst3Path ("VST3_PATH", vst3Folder.string());
+    const ScopedEnvironmentVariable vstPath ("VST_PATH", vstFolder.string());
+    const ScopedEnvironmentVariable lv2Path ("LV2_PATH", lv2Folder.string());
+
+    const auto run = runTool (folder, { "--plugin", VELMARIN_BUNDLE, "--list-plugins" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    const auto midiHeading = run.out.find ("For the MIDI slot (--midi):\n");
+    const auto synthHeading = run.out.find ("For the synth slot (--synth):\n");
+    const auto leftOutHeading = run.out.find ("Left out, as Velmarin's checker found them:\n");
+    ASSERT_EQ (midiHeading, 0u) << run.out;
+    ASSERT_NE (synthHeading, std::string::npos) << run.out;
+    ASSERT_NE (leftOutHeading, std::string::npos) << run.out;
+
+    const auto midiPart = run.out.substr (0, synthHeading);
+    const auto synthPart = run.out.substr (synthHeading, leftOutHeading - synthHeading);
+    const auto leftOutPart = run.out.substr (leftOutHeading);
+    const auto collection = (vst3Folder / "Collection.vst3").string();
+
+    for (const auto& line : { "  Example Arpeggiator\t" + (vst3Folder / "ExampleArpeggiator.vst3").string() + "\n",
+                              "  Collection Arp\t" + collection + " --midi-name \"Collection Arp\"\n",
+                              std::string ("  MIDI Chord\thttp://gareus.org/oss/lv2/midifilter#midichord\n") })
+        EXPECT_NE (midiPart.find (line), std::string::npos) << line << run.out;
+
+    for (const auto& line : { "  Collection Synth\t" + collection + " --synth-name \"Collection Synth\"\n",
+                              "  Kars-vst\t" + (vstFolder / "Kars-vst.so").string() + "\n",
+                              std::string ("  MDA ePiano\thttp://drobilla.net/plugins/mda/EPiano\n") })
+        EXPECT_NE (synthPart.find (line), std::string::npos) << line << run.out;
+
+    EXPECT_EQ (midiPart.find ("MDA ePiano"), std::string::npos) << "an LV2 instrument's class does not say it sends MIDI";
+    EXPECT_EQ (synthPart.find ("MIDI Chord"), std::string::npos) << run.out;
+    EXPECT_EQ (run.out.find ("Not An Instrument"), std::string::npos) << run.out;
+    EXPECT_EQ (run.out.find ("MDA Delay"), std::string::npos) << run.out;
+    EXPECT_NE (leftOutPart.find ((vst3Folder / "CrashesWhenCreated.vst3").string() + ": it crashed while loading"), std::string::npos)
+        << run.out;
+}
+
 TEST_F (ToolTest, SavedStateReopensTheSameChain)
 {
     const auto statePath = folder / "chain.vstpreset";
@@ -834,7 +889,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, BadInput, ::testing::Values (
     BadInputCase { "folderAsMidiPlugin", failed, withMidiPlugin ("$TMP/folder.vst3"),
                    "folder.vst3 did not load: no VST3 plug-in Velmarin can read (Bundle" },
     BadInputCase { "textFileAsSynth", failed, withSynth ("$TMP/notes.txt"),
-                   "notes.txt did not load: neither a VST 2 plug-in (.so) nor a VST3 bundle (.vst3), the formats Velmarin reads" },
+                   "notes.txt did not load: neither a VST 2 plug-in (.so), a VST3 bundle (.vst3) nor an LV2 bundle or URI, the formats Velmarin reads" },
     BadInputCase { "textFileAsVst2Synth", failed, withSynth ("$TMP/notes.so"),
                    "notes.so did not load: no VST 2 plug-in Velmarin can read (" },
     BadInputCase { "vst3LibraryAsVst2Synth", failed, withSynth ("$TMP/vst3-library.so"),
@@ -877,6 +932,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, BadInput, ::testing::Values (
                    "cannot open the MIDI file" },
     BadInputCase { "unwritableOutput", failed, withChain ({ "--out", "$TMP/no/such/folder/out.wav" }),
                    "cannot create" },
+    BadInputCase { "listPluginsWithAChain", wrongCommandLine, { "--plugin", "$BUNDLE", "--list-plugins", "--synth", "$PLUGINS/ExampleSynth.vst3" },
+                   "--list-plugins takes no other options than --plugin" },
     BadInputCase { "negativeRate", wrongCommandLine, withChain ({ "--rate", "-5", "--out", "$TMP/out.wav" }), "--rate takes a whole number" },
     BadInputCase { "fractionalRate", wrongCommandLine, withChain ({ "--rate", "44100.5", "--out", "$TMP/out.wav" }), "--rate takes a whole number" },
     BadInputCase { "zeroBlock", wrongCommandLine, withChain ({ "--block", "0", "--out", "$TMP/out.wav" }), "--block takes a whole number" },

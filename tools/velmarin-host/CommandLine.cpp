@@ -14,6 +14,7 @@ namespace
     constexpr const char* usage =
         "Usage: velmarin-host [--out FILE.wav] [--list-parameters] [--save-state FILE] [options]\n"
         "       velmarin-host --info [PLUGIN.vst3]\n"
+        "       velmarin-host --list-plugins\n"
         "\n"
         "Loads Velmarin the way a DAW does, fills its chain with a MIDI plug-in and a synth, saves\n"
         "and reopens the chain as a project would, and plays a MIDI phrase through it.\n"
@@ -33,7 +34,8 @@ namespace
         "  --synth-name NAME     which plug-in of the --synth file, when it holds several\n"
         "                        (default: the file's first plug-in that fits the slot;\n"
         "                        --info FILE lists them)\n"
-        "                        Both take VST 2 plug-ins (.so) and VST3 bundles (.vst3).\n"
+        "                        Both take VST 2 plug-ins (.so), VST3 bundles (.vst3), LV2\n"
+        "                        bundles (folders) and LV2 plug-ins by URI.\n"
         "  --load-state FILE     restore a chain saved with --save-state instead; a plug-in of\n"
         "                        it that does not load is named in a warning, and the chain\n"
         "                        plays without it and keeps it, as a DAW does\n"
@@ -50,6 +52,11 @@ namespace
         "  --info [PLUGIN.vst3]  print a plug-in's identity, buses and parameter count\n"
         "                        (default: the --plugin path); for any other plug-in file,\n"
         "                        also each plug-in it holds and the slots that plug-in fits\n"
+        "  --list-plugins        list the installed plug-ins that fit each slot, with what to\n"
+        "                        give --midi or --synth for each; the folders are those of\n"
+        "                        VST3_PATH, VST_PATH and LV2_PATH when set, else ~/.vst3,\n"
+        "                        /usr/lib/vst3, /usr/local/lib/vst3, ~/.vst, /usr/lib/vst,\n"
+        "                        /usr/local/lib/vst, ~/.lv2, /usr/local/lib/lv2, /usr/lib/lv2\n"
         "  --help                show this text\n"
         "\n"
         "Exit status:\n"
@@ -114,6 +121,12 @@ bool CommandLine::parse (const std::vector<std::string>& arguments, const std::s
             if (i + 1 < arguments.size() && arguments[i + 1].rfind ("--", 0) != 0)
                 infoPath = arguments[++i];
 
+            continue;
+        }
+
+        if (option == "--list-plugins")
+        {
+            options.mode = Mode::listPlugins;
             continue;
         }
 
@@ -213,6 +226,17 @@ bool CommandLine::parse (const std::vector<std::string>& arguments, const std::s
 
         options.pluginsGiven = options.pluginsGiven || option == "--midi" || option == "--synth"
                             || option == "--midi-name" || option == "--synth-name";
+    }
+
+    if (options.mode == Mode::listPlugins)
+    {
+        if (anyChainOption || infoPath.has_value())
+        {
+            errorMessage = "--list-plugins takes no other options than --plugin";
+            return false;
+        }
+
+        return true;
     }
 
     if (options.mode == Mode::info)

@@ -19,6 +19,7 @@ public:
     {
         help,
         info,
+        listPlugins,
         chain
     };
 

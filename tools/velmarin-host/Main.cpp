@@ -1,6 +1,7 @@
 #include "ChainStateBlock.h"
 #include "CommandLine.h"
 #include "DesktopErrorHandler.h"
+#include "InstalledPlugins.h"
 #include "PhraseRenderer.h"
 #include "PluginReport.h"
 #include "SlotPluginCheck.h"
@@ -115,7 +116,7 @@ namespace
 
         for (const auto& plugin : listed)
         {
-            std::cout << "Plug-in:      " << plugin.name << ": ";
+            std::cout << "Plug-in:      " << plugin.name << (SlotPluginCheck::isPluginUri (plugin.choice) ? " <" + plugin.choice + ">" : std::string()) << ": ";
 
             if (plugin.fitsMidiSlot && plugin.fitsSynthSlot)
                 std::cout << "fits the MIDI slot and the synth slot\n";
@@ -149,6 +150,78 @@ namespace
         PluginReport::writeIdentity (std::cout, *module);
         PluginReport::writeBuses (std::cout, *plugin);
         PluginReport::writeParameterCount (std::cout, *plugin);
+        return 0;
+    }
+
+    // What to give --midi or --synth for one plug-in: an LV2 plug-in's URI, else its file, with
+    // the plug-in's name when the file holds several.
+    std::string argumentsFor (const std::string& path, const SlotPluginCheck::Listed& plugin, const char* nameOption)
+    {
+        if (SlotPluginCheck::isPluginUri (plugin.choice))
+            return plugin.choice;
+
+        return plugin.choice.empty() ? path : path + " " + nameOption + " \"" + plugin.choice + "\"";
+    }
+
+    // Each installed plug-in file goes through Velmarin's checker, as --info does, so that one
+    // that crashes or hangs is named instead of taking this tool down.
+    int listInstalledPlugins (const std::string& velmarinBundle, const std::string& homeFolder)
+    {
+        std::string error;
+        const auto velmarin = VelmarinChain::loadVelmarin (absolutePath (velmarinBundle), error);
+
+        if (velmarin == nullptr)
+            return fail (error);
+
+        const auto checker = VelmarinChain::findPluginCheck (*velmarin);
+        std::vector<std::string> forMidi, forSynth, leftOut;
+
+        for (const auto& path : InstalledPlugins::findAll (homeFolder))
+        {
+            std::error_code sameError;
+
+            if (std::filesystem::path (path).stem() == "Velmarin" || std::filesystem::equivalent (path, absolutePath (velmarinBundle), sameError))
+                continue;
+
+            std::vector<SlotPluginCheck::Listed> listed;
+
+            if (const auto problem = SlotPluginCheck::listPlugins (path, checker, listed))
+            {
+                leftOut.push_back (path + ": " + problem->reason);
+                continue;
+            }
+
+            for (const auto& plugin : listed)
+            {
+                // As in Velmarin's menus: an LV2 instrument may send MIDI, but only its class
+                // says so before it is made, and the MIDI-plug-in class is the one listed.
+                const auto isLv2Instrument = SlotPluginCheck::isPluginUri (plugin.choice) && plugin.fitsSynthSlot;
+
+                if (plugin.fitsMidiSlot && ! isLv2Instrument)
+                    forMidi.push_back ("  " + plugin.name + "\t" + argumentsFor (path, plugin, "--midi-name"));
+
+                if (plugin.fitsSynthSlot)
+                    forSynth.push_back ("  " + plugin.name + "\t" + argumentsFor (path, plugin, "--synth-name"));
+            }
+        }
+
+        const auto print = [] (const char* heading, const std::vector<std::string>& lines)
+        {
+            std::cout << heading << '\n';
+
+            for (const auto& line : lines)
+                std::cout << line << '\n';
+
+            if (lines.empty())
+                std::cout << "  (none)\n";
+        };
+
+        print ("For the MIDI slot (--midi):", forMidi);
+        print ("For the synth slot (--synth):", forSynth);
+
+        if (! leftOut.empty())
+            print ("Left out, as Velmarin's checker found them:", leftOut);
+
         return 0;
     }
 
@@ -352,6 +425,9 @@ int main (int argc, char** argv)
 
             case CommandLine::Mode::info:
                 return showInfo (options.infoPlugin, options.velmarinPlugin);
+
+            case CommandLine::Mode::listPlugins:
+                return listInstalledPlugins (options.velmarinPlugin, home != nullptr ? home : ".");
 
             case CommandLine::Mode::chain:
                 return runChain (options);

@@ -340,7 +340,7 @@ std::optional<SlotPluginCheck::Problem> SlotPluginCheck::listPlugins (const std:
             if (firstTab != 2 || secondTab == std::string::npos)
                 continue;
 
-            listed.push_back ({ fields.substr (secondTab + 1) + " <" + fields.substr (firstTab + 1, secondTab - firstTab - 1) + ">",
+            listed.push_back ({ fields.substr (secondTab + 1), fields.substr (firstTab + 1, secondTab - firstTab - 1),
                                 fields[0] == '1', fields[1] == '1',
                                 fields[0] == '1' || fields[1] == '1' ? std::string() : "not an instrument or a MIDI plug-in" });
         }
@@ -356,13 +356,13 @@ std::optional<SlotPluginCheck::Problem> SlotPluginCheck::listPlugins (const std:
         if (synthProblem.has_value() && ! synthProblem->refused)
             return synthProblem;
 
-        listed.push_back ({ std::filesystem::path (path).stem().string(), ! synthProblem.has_value(), ! midiProblem.has_value(),
+        listed.push_back ({ std::filesystem::path (path).stem().string(), {}, ! synthProblem.has_value(), ! midiProblem.has_value(),
                             synthProblem.has_value() ? synthProblem->reason : std::string() });
         return std::nullopt;
     }
 
     if (! equalsIgnoringCase (extension, ".vst3"))
-        return unavailable ("neither a VST 2 plug-in (.so) nor a VST3 bundle (.vst3), the formats Velmarin reads");
+        return unavailable ("neither a VST 2 plug-in (.so), a VST3 bundle (.vst3) nor an LV2 bundle or URI, the formats Velmarin reads");
 
     std::string loadError;
     std::shared_ptr<Vst3Module> module = Vst3Module::load (path, loadError);
@@ -370,11 +370,14 @@ std::optional<SlotPluginCheck::Problem> SlotPluginCheck::listPlugins (const std:
     if (module == nullptr)
         return unavailable ("no VST3 plug-in Velmarin can read (" + loadError + ")");
 
-    for (const auto index : audioClassesOf (*module))
+    const auto audioClasses = audioClassesOf (*module);
+
+    for (const auto index : audioClasses)
     {
         const auto synthProblem = checkClass (module, index, Slot::synth);
         const auto midiProblem = synthProblem.has_value() ? synthProblem : checkClass (module, index, Slot::midi);
-        listed.push_back ({ module->getClassInfos()[(std::size_t) index].name, ! synthProblem.has_value(), ! midiProblem.has_value(),
+        const auto& name = module->getClassInfos()[(std::size_t) index].name;
+        listed.push_back ({ name, audioClasses.size() > 1 ? name : std::string(), ! synthProblem.has_value(), ! midiProblem.has_value(),
                             synthProblem.has_value() ? synthProblem->reason : std::string() });
     }
 

@@ -52,6 +52,11 @@ public:
     struct Listed
     {
         std::string name;
+
+        /** How Velmarin is told which plug-in of the file this is: an LV2 plug-in's URI, a VST3
+            plug-in's name when its file holds several; empty when the file alone says it.
+        */
+        std::string choice;
         bool fitsSynthSlot = false, fitsMidiSlot = false;
 
         /** For a plug-in that fits neither slot, why. */
