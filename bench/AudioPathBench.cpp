@@ -1,5 +1,5 @@
 // The cost of one block through the chain: Velmarin against the floor of two direct calls and
-// against a graph with the same two plug-ins as nodes.
+// against a graph with the same two plug-ins as nodes, for VST3, in-process and LV2 pairs.
 
 #include "bench/RigCache.h"
 
@@ -28,9 +28,10 @@ namespace
     }
 }
 
-// way: 0 floor, 1 velmarin, 2 graph; pair: 0 the example plug-ins, 1 the near-zero pair.
+// way: 0 floor, 1 velmarin, 2 graph; pair: 0 the example plug-ins, 1 the near-zero pair, 2 the
+// Debian LV2 pair.
 BENCHMARK (audioPath)
     ->ArgNames ({ "way", "pair", "block", "midi" })
-    ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 }, { 16, 64, 256, 1024 }, { 0, 1 } });
+    ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1, 2 }, { 16, 64, 256, 1024 }, { 0, 1 } });
 
 } // namespace velmarin::bench

@@ -22,7 +22,7 @@ AudioPathRig::AudioPathRig (Way wayToRun, Pair pairToRun, int size, bool withMid
         {
             const auto isMidiPlugin = slot == &velmarin->midiSlot;
 
-            if (pair == Pair::examples)
+            if (pair != Pair::nearZero)
             {
                 velmarin->installPlugin (*slot, getPluginPath (isMidiPlugin));
             }
@@ -130,14 +130,33 @@ const char* AudioPathRig::getName (Way wayToName) noexcept
 
 const char* AudioPathRig::getName (Pair pairToName) noexcept
 {
-    return pairToName == Pair::examples ? "examples" : "near-zero";
+    switch (pairToName)
+    {
+        case Pair::examples:    return "examples";
+        case Pair::nearZero:    return "near-zero";
+        case Pair::lv2:         return "lv2";
+    }
+
+    return "";
 }
 
+// For the LV2 pair, the URI that Velmarin takes; the hosting finds it among the installed bundles.
 juce::String AudioPathRig::getPluginPath (bool isMidiPlugin) const
 {
+    if (pair == Pair::lv2)
+        return isMidiPlugin ? "http://gareus.org/oss/lv2/midifilter#midichord" : "http://drobilla.net/plugins/mda/EPiano";
+
     return juce::File (VELMARIN_PLUGINS_DIR)
         .getChildFile (isMidiPlugin ? "vst3/ExampleArpeggiator.vst3" : "vst3/ExampleSynth.vst3")
         .getFullPathName();
+}
+
+std::unique_ptr<juce::AudioPluginFormat> AudioPathRig::createFormat() const
+{
+    if (pair == Pair::lv2)
+        return std::make_unique<juce::LV2PluginFormat>();
+
+    return std::make_unique<juce::VST3PluginFormat>();
 }
 
 std::unique_ptr<juce::AudioPluginInstance> AudioPathRig::createPlugin (bool isMidiPlugin)
@@ -145,9 +164,9 @@ std::unique_ptr<juce::AudioPluginInstance> AudioPathRig::createPlugin (bool isMi
     if (pair == Pair::nearZero)
         return std::make_unique<BenchPluginInstance> (isMidiPlugin);
 
-    juce::VST3PluginFormat format;
+    const auto format = createFormat();
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, getPluginPath (isMidiPlugin));
+    format->findAllTypesForFile (found, getPluginPath (isMidiPlugin));
 
     if (found.isEmpty())
     {
@@ -155,7 +174,7 @@ std::unique_ptr<juce::AudioPluginInstance> AudioPathRig::createPlugin (bool isMi
         return nullptr;
     }
 
-    auto instance = format.createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
+    auto instance = format->createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
 
     if (instance != nullptr)
         instance->setRateAndBufferSizeDetails (sampleRate, blockSize);

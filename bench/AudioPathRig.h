@@ -21,7 +21,10 @@ class AudioPathRig final
 {
 public:
     enum class Way { floor, velmarin, graph };
-    enum class Pair { examples, nearZero };
+    /** Our example plug-ins (VST3), in-process plug-ins that cost next to nothing, or Debian's LV2
+        chord generator and electric piano.
+    */
+    enum class Pair { examples, nearZero, lv2 };
 
     static constexpr double sampleRate = 48000.0;
 
@@ -45,6 +48,7 @@ public:
 private:
     std::unique_ptr<juce::AudioPluginInstance> createPlugin (bool isMidiPlugin);
     juce::String getPluginPath (bool isMidiPlugin) const;
+    std::unique_ptr<juce::AudioPluginFormat> createFormat() const;
     void buildGraph();
     void runBlock() noexcept;
 

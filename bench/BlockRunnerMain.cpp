@@ -49,12 +49,12 @@ int main (int argc, char** argv)
 
     if (argc != 6)
     {
-        std::fprintf (stderr, "usage: velmarin-block-runner floor|velmarin|graph examples|near-zero BLOCK MIDI(0|1) BLOCKS\n");
+        std::fprintf (stderr, "usage: velmarin-block-runner floor|velmarin|graph examples|near-zero|lv2 BLOCK MIDI(0|1) BLOCKS\n");
         return 2;
     }
 
     const auto way = parseChoice (argv[1], { "floor", "velmarin", "graph" });
-    const auto pair = parseChoice (argv[2], { "examples", "near-zero" });
+    const auto pair = parseChoice (argv[2], { "examples", "near-zero", "lv2" });
     const auto blockSize = std::atoi (argv[3]);
     const auto midiTraffic = std::atoi (argv[4]) != 0;
     const auto numBlocks = std::atoi (argv[5]);

@@ -143,8 +143,9 @@ def machine_description(context, results):
 
 def audio_section(runs, results):
     out = ["## 1. Audio path", "",
-           "One block through the example arpeggiator and synth (VST3, hosted by JUCE) and through a "
-           "near-zero-cost pair (in-process plug-ins that pass MIDI on and write silence), run three ways "
+           "One block through the example arpeggiator and synth (VST3, hosted by JUCE), through a "
+           "near-zero-cost pair (in-process plug-ins that pass MIDI on and write silence) and through "
+           "Debian's LV2 chord generator (x42 MIDI Chord) and electric piano (mda ePiano), run three ways "
            "in one process: the two called one after the other (the floor), through "
            "`VelmarinAudioProcessor::processBlock`, and as two nodes of `juce::AudioProcessorGraph` "
            "connected the same way (MIDI in → MIDI plug-in → synth, the MIDI plug-in's MIDI to MIDI out, "
@@ -154,7 +155,7 @@ def audio_section(runs, results):
            "block; ratios are to the floor.", "",
            "| pair | MIDI | block | floor per block | Velmarin / floor | graph / floor | Velmarin / graph |",
            "|---|---|---:|---:|---:|---:|---:|"]
-    for pair, pair_name in ((0, "examples"), (1, "near-zero")):
+    for pair, pair_name in ((0, "examples"), (1, "near-zero"), (2, "lv2")):
         for midi in (1, 0):
             for block in (16, 64, 256, 1024):
                 name = lambda way: f"audioPath/way:{way}/pair:{pair}/block:{block}/midi:{midi}"
