@@ -103,7 +103,7 @@ VelmarinAudioProcessor::LoadResult VelmarinAudioProcessor::loadPluginIntoSlot (H
         // The plug-in the check described must be one of the checked bundle's: finding it there
         // also makes this process's LV2 hosting know the bundle, wherever it is.
         juce::OwnedArray<juce::PluginDescription> inBundle;
-        formats.back()->findAllTypesForFile (inBundle, path);
+        Lv2Bundles::findPluginsIn (*formats.back(), juce::File (path), inBundle);
 
         if (std::none_of (inBundle.begin(), inBundle.end(),
                           [&description] (const auto* d) { return d->fileOrIdentifier == description.fileOrIdentifier; }))

@@ -2,6 +2,8 @@
 
 #include "resources/ScrambledText.h"
 
+#include <filesystem>
+
 namespace velmarin
 {
 
@@ -55,12 +57,22 @@ bool Lv2Bundles::isPluginUri (const juce::String& text)
         && scheme.containsOnly (VELMARIN_TEXT ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.").toString());
 }
 
+void Lv2Bundles::findPluginsIn (juce::AudioPluginFormat& lv2Format, const juce::File& bundle,
+                                juce::OwnedArray<juce::PluginDescription>& found)
+{
+    // The format matches a plug-in's bundle by its path; a folder of LV2_PATH often links to one
+    // that is installed elsewhere and that the format has loaded from there.
+    std::error_code error;
+    const auto real = std::filesystem::canonical (bundle.getFullPathName().toStdString(), error);
+    lv2Format.findAllTypesForFile (found, error ? bundle.getFullPathName() : juce::String (real.string()));
+}
+
 juce::File Lv2Bundles::findBundleOf (juce::AudioPluginFormat& lv2Format, const juce::String& uri)
 {
     for (const auto& bundle : findAllBundles())
     {
         juce::OwnedArray<juce::PluginDescription> found;
-        lv2Format.findAllTypesForFile (found, bundle.getFullPathName());
+        findPluginsIn (lv2Format, bundle, found);
 
         for (const auto* description : found)
             if (description->fileOrIdentifier == uri)

@@ -23,6 +23,12 @@ public:
     /** Whether the text names a plug-in by URI rather than a file by its path. */
     static bool isPluginUri (const juce::String& text);
 
+    /** The plug-ins of a bundle, described by the LV2 format. A bundle reached through a symbolic
+        link is read from where it is, which is where the format knows its plug-ins from.
+    */
+    static void findPluginsIn (juce::AudioPluginFormat& lv2Format, const juce::File& bundle,
+                               juce::OwnedArray<juce::PluginDescription>& found);
+
     /** The bundle among the search folders' that holds the plug-in with this URI, or none. */
     static juce::File findBundleOf (juce::AudioPluginFormat& lv2Format, const juce::String& uri);
 };

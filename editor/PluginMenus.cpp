@@ -208,7 +208,7 @@ void PluginMenus::buildLv2Menu (juce::PopupMenu& menu, int firstItemId, bool for
     for (const auto& bundle : Lv2Bundles::findAllBundles())
     {
         juce::OwnedArray<juce::PluginDescription> found;
-        lv2.findAllTypesForFile (found, bundle.getFullPathName());
+        Lv2Bundles::findPluginsIn (lv2, bundle, found);
 
         for (const auto* description : found)
         {

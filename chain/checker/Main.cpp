@@ -157,7 +157,12 @@ namespace
         juce::OwnedArray<juce::PluginDescription> found;
 
         for (auto& format : formats)
-            knownPlugins.scanAndAddFile (path, true, found, *format);
+        {
+            if (format->getName() == juce::LV2PluginFormat::getFormatName() && juce::File::isAbsolutePath (path))
+                velmarin::Lv2Bundles::findPluginsIn (*format, juce::File (path), found);
+            else
+                knownPlugins.scanAndAddFile (path, true, found, *format);
+        }
 
         if (found.isEmpty())
             finish ({});

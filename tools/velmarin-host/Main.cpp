@@ -187,7 +187,7 @@ namespace
 
             if (const auto problem = SlotPluginCheck::listPlugins (path, checker, listed))
             {
-                leftOut.push_back (path + ": " + problem->reason);
+                leftOut.push_back ("  " + path + ": " + problem->reason);
                 continue;
             }
 
