@@ -136,8 +136,9 @@ struct ClosingCase
 
 class ClosingWithAMenuOpen : public ::testing::TestWithParam<ClosingCase> {};
 
-// The first item is chosen after the editor has gone: its callback would reach a deleted editor
-// (or, in a plug-in menu, open a file chooser), so it must not run at all.
+// The last item is chosen after the editor has gone: its callback would reach a deleted editor
+// (or, in a plug-in menu, open a file chooser), so it must not run at all. The last, as a plug-in
+// menu may open with a submenu (the installed LV2 plug-ins), which Return would only open.
 TEST_P (ClosingWithAMenuOpen, RunsNoMenuCallback)
 {
     EditorFixture fixture;
@@ -146,7 +147,7 @@ TEST_P (ClosingWithAMenuOpen, RunsNoMenuCallback)
 
     const juce::Component::SafePointer<juce::Component> menu (clickForMenu (fixture.button (GetParam().button)));
     ASSERT_NE (menu, nullptr);
-    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::upKey));
 
     fixture.closeEditor();
     ASSERT_NE (menu, nullptr);
