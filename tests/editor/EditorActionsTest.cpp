@@ -132,13 +132,16 @@ struct ClosingCase
 {
     const char* name;
     Child button;
+
+    // The key that reaches an item with a callback: a plug-in menu may open with a submenu (the
+    // installed LV2 plug-ins), which Return would only open, so its last item is taken.
+    int keyToTheItem;
 };
 
 class ClosingWithAMenuOpen : public ::testing::TestWithParam<ClosingCase> {};
 
-// The last item is chosen after the editor has gone: its callback would reach a deleted editor
-// (or, in a plug-in menu, open a file chooser), so it must not run at all. The last, as a plug-in
-// menu may open with a submenu (the installed LV2 plug-ins), which Return would only open.
+// An item is chosen after the editor has gone: its callback would reach a deleted editor (or, in
+// a plug-in menu, open a file chooser), so it must not run at all.
 TEST_P (ClosingWithAMenuOpen, RunsNoMenuCallback)
 {
     EditorFixture fixture;
@@ -147,7 +150,7 @@ TEST_P (ClosingWithAMenuOpen, RunsNoMenuCallback)
 
     const juce::Component::SafePointer<juce::Component> menu (clickForMenu (fixture.button (GetParam().button)));
     ASSERT_NE (menu, nullptr);
-    menu->keyPressed (juce::KeyPress (juce::KeyPress::upKey));
+    menu->keyPressed (juce::KeyPress (GetParam().keyToTheItem));
 
     fixture.closeEditor();
     ASSERT_NE (menu, nullptr);
@@ -162,9 +165,9 @@ TEST_P (ClosingWithAMenuOpen, RunsNoMenuCallback)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, ClosingWithAMenuOpen, ::testing::Values (
-    ClosingCase { "mainMenu", Child::menuButton },
-    ClosingCase { "midiPluginMenu", Child::midiPluginButton },
-    ClosingCase { "synthPluginMenu", Child::synthPluginButton }),
+    ClosingCase { "mainMenu", Child::menuButton, juce::KeyPress::downKey },
+    ClosingCase { "midiPluginMenu", Child::midiPluginButton, juce::KeyPress::upKey },
+    ClosingCase { "synthPluginMenu", Child::synthPluginButton, juce::KeyPress::upKey }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace velmarin::test
